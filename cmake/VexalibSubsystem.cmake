@@ -1,0 +1,33 @@
+# vexalib_subsystem(<name> [USES <lower subsystems...>] [LIBS <system libraries...>])
+# One library target vexalib_<name> from vexalib/<name>/*.cpp (tests excluded),
+# exported as vexalib::<name>, and one GoogleTest binary from the *_test.cpp files.
+function(vexalib_subsystem name)
+  cmake_parse_arguments(ARG "" "" "USES;LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/internal/*.cpp)
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/internal/*_test.cpp)
+  set(_srcs ${_all})
+  if(_tests)
+    list(REMOVE_ITEM _srcs ${_tests})
+  endif()
+  set(tgt vexalib_${name})
+  add_library(${tgt} ${_srcs})
+  add_library(vexalib::${name} ALIAS ${tgt})
+  set_target_properties(${tgt} PROPERTIES EXPORT_NAME ${name} POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${tgt} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  set(_uses)
+  foreach(u ${ARG_USES})
+    list(APPEND _uses vexalib_${u})
+  endforeach()
+  target_link_libraries(${tgt} PUBLIC ${_uses} ${ARG_LIBS} PRIVATE vexalib_options)
+  install(TARGETS ${tgt} EXPORT vexalibTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  if(VEXALIB_TESTS AND _tests)
+    add_executable(${tgt}_tests ${_tests})
+    target_link_libraries(${tgt}_tests PRIVATE ${tgt} ${ARG_TEST_LIBS} vexalib_options GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${tgt}_tests DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "VEXALIB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+  endif()
+endfunction()
