@@ -20,6 +20,8 @@ function(vexalib_subsystem name)
   foreach(u ${ARG_USES})
     list(APPEND _uses vexalib_${u})
   endforeach()
+  # The headers are C++20: users of the target, inside or outside the tree, get it too.
+  target_compile_features(${tgt} PUBLIC cxx_std_20)
   target_link_libraries(${tgt} PUBLIC ${_uses} ${ARG_LIBS} PRIVATE vexalib_options)
   install(TARGETS ${tgt} EXPORT vexalibTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

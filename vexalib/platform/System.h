@@ -11,6 +11,7 @@
 // short string ShortString<N>, the 64-bit Comp and Currency float types and TSet<E>.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -65,13 +66,18 @@ struct TClassInfo {
 
   bool InheritsFrom(TClass AClass) const noexcept;
   // Inherited properties first, then the class's own in declaration order.
-  const TypInfo::TPropList& Props() const;
+  const TypInfo::TPropList& Props() const {
+    const TypInfo::TPropList* ready = FPropsReady.load(std::memory_order_acquire);
+    return ready ? *ready : BuildProps();
+  }
   // Creates an instance through the class's factory; AOwner is the owner for components.
   TObject* CreateInstance(TObject* AOwner = nullptr) const;
 
  private:
+  const TypInfo::TPropList& BuildProps() const;
   mutable std::once_flag FPropsOnce;
   mutable std::unique_ptr<TypInfo::TPropList> FProps;
+  mutable std::atomic<const TypInfo::TPropList*> FPropsReady{nullptr};
 };
 
 // Gives the generated factories access to protected constructors.
@@ -317,6 +323,8 @@ class ShortString {
 
   friend bool operator==(const ShortString& a, const ShortString& b) noexcept { return a.View() == b.View(); }
   friend bool operator==(const ShortString& a, std::string_view b) noexcept { return a.View() == b; }
+  friend bool operator==(const ShortString& a, const char* b) noexcept { return a.View() == std::string_view(b); }
+  friend bool operator==(const ShortString& a, const std::string& b) noexcept { return a.View() == b; }
 
  private:
   uint8_t FLength = 0;

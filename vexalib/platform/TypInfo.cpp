@@ -5,7 +5,7 @@
 
 namespace vexa::System {
 
-const TypInfo::TPropList& TClassInfo::Props() const {
+const TypInfo::TPropList& TClassInfo::BuildProps() const {
   std::call_once(FPropsOnce, [this] {
     auto list = std::make_unique<TypInfo::TPropList>();
     if (Parent) {
@@ -22,6 +22,7 @@ const TypInfo::TPropList& TClassInfo::Props() const {
       list->FItems.push_back(&p);
     }
     FProps = std::move(list);
+    FPropsReady.store(FProps.get(), std::memory_order_release);
   });
   return *FProps;
 }

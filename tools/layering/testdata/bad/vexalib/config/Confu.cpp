@@ -1,0 +1,3 @@
+#include "vexalib/util/Stru.h"
+#include "vexalib/platform/System.h"
+#include "vexalib/util/internal/Buf.h"

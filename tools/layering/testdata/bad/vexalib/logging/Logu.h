@@ -1,0 +1,2 @@
+#pragma once
+#include "vexalib/gadgets/Thing.h"

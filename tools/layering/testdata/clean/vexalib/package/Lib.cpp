@@ -1,0 +1,2 @@
+#include "vexalib/ui/Grid.h"
+#include "vexalib/platform/System.h"

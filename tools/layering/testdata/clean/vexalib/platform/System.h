@@ -1,0 +1,3 @@
+#pragma once
+#include <string>
+// #include "vexalib/ui/Grid.h" is a comment, not an include

@@ -1,0 +1,3 @@
+#include "vexalib/ui/Grid.h"
+#include <vexalib/platform/System.h>
+#include "vexalib/util/Stru.h"

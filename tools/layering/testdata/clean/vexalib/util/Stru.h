@@ -1,0 +1,2 @@
+#pragma once
+#include "vexalib/platform/System.h"

@@ -1,0 +1,173 @@
+// Classes: persistent objects, components with ownership and notification, the class
+// registry and the design-time palette registry.
+//
+// A component owns the components created with it as owner and frees them, last first,
+// when it is freed. Freeing a component (Free, or its owner's teardown) runs the whole
+// teardown in BeforeDestruction while every object involved is still whole: components
+// that asked for free notification and the owner receive Notification(c, opRemove), the
+// owned components are freed, and the component leaves its owner's list. A descendant
+// that must reach its owned components while going away does so in its own
+// BeforeDestruction before calling inherited::BeforeDestruction().
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/System.h"
+#include "vexalib/platform/TypInfo.h"
+
+namespace vexa::Classes {
+
+using System::TClass;
+using System::TObject;
+
+VX_EXCEPTION(EFilerError, SysUtils::Exception);
+
+// An object that can copy its contents from another.
+class TPersistent : public TObject {
+  VX_CLASS(TPersistent, TObject);
+
+ public:
+  // Copies Source into this object; raises EConvertError "Cannot assign a X to a Y" when
+  // neither side knows how.
+  virtual void Assign(TPersistent* Source);
+  virtual TPersistent* GetOwner() const { return nullptr; }
+
+ protected:
+  TPersistent() = default;
+  // Copies this object into Dest; the default raises the assignment error.
+  virtual void AssignTo(TPersistent* Dest);
+  [[noreturn]] void AssignError(const TPersistent* Source) const;
+};
+
+VX_ENUM(TOperation, opInsert, opRemove)
+VX_ENUM(TComponentStateItem, csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating,
+        csFixups, csFreeNotification, csInline, csDesignInstance)
+using TComponentState = System::TSet<TComponentStateItem>;
+
+class TComponent : public TPersistent {
+  VX_CLASS(TComponent, TPersistent);
+
+ public:
+  using TOwnerArg = TComponent*;
+
+  ~TComponent() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TComponent* Owner() const noexcept { return FOwner; }
+  TPersistent* GetOwner() const override { return FOwner; }
+  int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
+  // The owned component at Index; raises EListError outside 0..ComponentCount-1.
+  TComponent* Components(int Index) const;
+  // The position of this component in its owner's list, or -1.
+  int ComponentIndex() const noexcept;
+  // The owned component named Name (ignoring ASCII case), or null.
+  TComponent* FindComponent(std::string_view Name) const noexcept;
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  // Frees every owned component, last first.
+  void DestroyComponents();
+
+  const std::string& Name() const noexcept { return FName; }
+  // Raises EComponentError for a name that is not an identifier or that another component
+  // of the same owner already has (compared ignoring ASCII case).
+  virtual void SetName(const std::string& NewName);
+  int32_t Tag() const noexcept { return FTag; }
+  void SetTag(int32_t Value) { FTag = Value; }
+
+  // Asks for Notification(this-or-AComponent, opRemove) when AComponent is freed, and
+  // the other way round.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+  TComponentState ComponentState() const noexcept { return FComponentState; }
+  bool IsDesigning() const noexcept { return FComponentState.Contains(csDesigning); }
+  bool IsLoading() const noexcept { return FComponentState.Contains(csLoading); }
+  bool IsDestroying() const noexcept { return FComponentState.Contains(csDestroying); }
+  // Marks this component and the components it owns as being designed.
+  void SetDesigning(bool Value, bool SetChildren = true);
+  // Marks this component and its owned components as loading; EndLoading calls Loaded on
+  // each, which clears the mark.
+  void BeginLoading();
+  void EndLoading();
+
+  // Design position of a non-visual component on its form.
+  int32_t DesignLeft() const noexcept { return FDesignLeft; }
+  int32_t DesignTop() const noexcept { return FDesignTop; }
+  void SetDesignPos(int32_t Left, int32_t Top) noexcept {
+    FDesignLeft = Left;
+    FDesignTop = Top;
+  }
+
+  static void DeclareProps(TypInfo::TPropDecl<TComponent>& p) {
+    p.Prop<&TComponent::GetNameProp, &TComponent::SetName>("Name");
+    p.Prop<&TComponent::FTag>("Tag");
+  }
+
+ protected:
+  explicit TComponent(TComponent* AOwner);
+
+  // A component is inserted into or removed from the owner's tree, or a component this one
+  // asked about is freed. The default passes the news on to the owned components.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+  // Runs after the component was read from a stream; clears csLoading.
+  virtual void Loaded();
+  void IncludeState(TComponentStateItem Item) noexcept { FComponentState.Include(Item); }
+  void ExcludeState(TComponentStateItem Item) noexcept { FComponentState.Exclude(Item); }
+
+ private:
+  std::string GetNameProp() const { return FName; }
+  void Teardown();
+  void Insert(TComponent* AComponent);
+  void Remove(TComponent* AComponent);
+  void ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const;
+  void MarkDestroying() noexcept;
+
+  TComponent* FOwner = nullptr;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  std::string FName;
+  int32_t FTag = 0;
+  TComponentState FComponentState;
+  int32_t FDesignLeft = 0;
+  int32_t FDesignTop = 0;
+  bool FTornDown = false;
+};
+
+using TComponentClass = TClass;
+
+// Creates a component of class AClass owned by AOwner through the class's factory.
+// Raises EComponentError when AClass is not a component class.
+TComponent* CreateComponent(TClass AClass, TComponent* AOwner);
+
+// ---------------------------------------------------------------------------------------
+// Class registry: classes that streams and object factories find by name.
+
+void RegisterClass(TClass AClass);
+void RegisterClasses(std::initializer_list<TClass> AClasses);
+void UnRegisterClass(TClass AClass);
+// The registered class of that name (ignoring ASCII case), or null.
+TClass GetClass(std::string_view AClassName);
+// As GetClass, raising EClassNotFound "Class X not found".
+TClass FindClass(std::string_view AClassName);
+
+// ---------------------------------------------------------------------------------------
+// Palette registry: the design-time pages and the components registered on them.
+
+// Registers the classes on the page (and in the class registry), in the order given.
+void RegisterComponents(const std::string& APage, std::initializer_list<TClass> AClasses);
+// The pages in the order of their first registration.
+std::vector<std::string> PalettePages();
+// The classes of a page (page name compared ignoring ASCII case), in registration order.
+std::vector<TClass> PaletteClasses(std::string_view APage);
+// The page a class is registered on, or "".
+std::string PalettePageOf(TClass AClass);
+// Forgets every palette registration (for tests and library unload).
+void ClearPalette();
+
+}  // namespace vexa::Classes
