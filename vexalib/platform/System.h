@@ -448,8 +448,8 @@ class TSet {
 // VX_ENUM(TBrowseMode, bmShort, bmLong). Values run from 0 in the order given.
 #define VX_ENUM(Name, ...)                                                          \
   enum Name : uint8_t { __VA_ARGS__ };                                              \
-  constexpr int vxEnumCount(Name*) { return ::vexa::System::detail::CountNames(#__VA_ARGS__); } \
-  inline const ::vexa::TypInfo::TTypeInfo* vxEnumTypeInfo(Name*) {                  \
+  [[maybe_unused]] constexpr int vxEnumCount(Name*) { return ::vexa::System::detail::CountNames(#__VA_ARGS__); } \
+  [[maybe_unused]] inline const ::vexa::TypInfo::TTypeInfo* vxEnumTypeInfo(Name*) { \
     static const ::vexa::TypInfo::TTypeInfo* info =                                 \
         ::vexa::TypInfo::MakeEnumTypeInfo(#Name, #__VA_ARGS__);                      \
     return info;                                                                    \

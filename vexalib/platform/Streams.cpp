@@ -1,0 +1,579 @@
+#include "vexalib/platform/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/OsError.h"
+#include "vexalib/platform/SysUtils.h"
+
+namespace vexa::Classes {
+
+using namespace vexa::SysUtils;
+using namespace vexa::OsError;
+
+namespace {
+
+constexpr int64_t kMaxChunk = 1 << 30;  // bytes per Read/Write call in whole-stream copies
+
+// The position Offset from Origin lands on; raises EStreamError before the start.
+int64_t SeekTarget(int64_t Offset, TSeekOrigin Origin, int64_t Current, int64_t End) {
+  int64_t Base = 0;
+  switch (Origin) {
+    case soBeginning: Base = 0; break;
+    case soCurrent: Base = Current; break;
+    case soEnd: Base = End; break;
+    default: throw EStreamError("Invalid seek origin (" + std::to_string(int(Origin)) + ")");
+  }
+  int64_t Target = 0;
+  if (__builtin_add_overflow(Base, Offset, &Target) || Target < 0)
+    throw EStreamError("Invalid stream position (" + std::to_string(Offset) + ")");
+  return Target;
+}
+
+std::string FileText(const char* What, const std::string& FileName, int Code) {
+  return std::string(What) + " file \"" + FileName + "\". " + SysErrorMessage(Code);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// TStream
+
+TStream::~TStream() = default;
+
+int64_t TStream::Size() {
+  const int64_t Pos = Seek(0, soCurrent);
+  const int64_t End = Seek(0, soEnd);
+  Seek(Pos, soBeginning);
+  return End;
+}
+
+void TStream::SetSize(int64_t /*NewSize*/) { throw EStreamError("Cannot change the size of a " + ClassName()); }
+
+void TStream::ReadBuffer(void* Buffer, int32_t Count) {
+  char* P = static_cast<char*>(Buffer);
+  while (Count > 0) {
+    const int32_t N = Read(P, Count);
+    if (N <= 0) throw EReadError("Stream read error");
+    P += N;
+    Count -= N;
+  }
+}
+
+void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
+  const char* P = static_cast<const char*>(Buffer);
+  while (Count > 0) {
+    const int32_t N = Write(P, Count);
+    if (N <= 0) throw EWriteError("Stream write error");
+    P += N;
+    Count -= N;
+  }
+}
+
+int64_t TStream::CopyFrom(TStream* Source, int64_t Count) {
+  if (Count <= 0) {
+    Source->SetPosition(0);
+    Count = Source->Size();
+  }
+  std::vector<char> Buffer(static_cast<std::size_t>(std::min<int64_t>(Count, 64 * 1024)));
+  int64_t Left = Count;
+  while (Left > 0) {
+    const int32_t N = static_cast<int32_t>(std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size())));
+    Source->ReadBuffer(Buffer.data(), N);
+    WriteBuffer(Buffer.data(), N);
+    Left -= N;
+  }
+  return Count;
+}
+
+// ---------------------------------------------------------------------------------------
+// TMemoryStream
+
+TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+
+int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0 || FPosition >= FSize) return 0;
+  const int32_t N = static_cast<int32_t>(std::min<int64_t>(Count, FSize - FPosition));
+  std::memcpy(Buffer, FMemory + FPosition, static_cast<std::size_t>(N));
+  FPosition += N;
+  return N;
+}
+
+int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  int64_t End = 0;
+  if (__builtin_add_overflow(FPosition, int64_t(Count), &End)) throw EStreamError("Invalid stream position");
+  if (End > FCapacity) Reserve(End);
+  if (FPosition > FSize) std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
+  std::memcpy(FMemory + FPosition, Buffer, static_cast<std::size_t>(Count));
+  if (End > FSize) FSize = End;
+  FPosition = End;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  FPosition = SeekTarget(Offset, Origin, FPosition, FSize);
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) throw EStreamError("Invalid stream size (" + std::to_string(NewSize) + ")");
+  if (NewSize > FCapacity) SetCapacity(NewSize);
+  if (NewSize > FSize) std::memset(FMemory + FSize, 0, static_cast<std::size_t>(NewSize - FSize));
+  FSize = NewSize;
+  if (FPosition > FSize) FPosition = FSize;
+}
+
+void TMemoryStream::Reserve(int64_t Needed) {
+  // Grow by half again at least, so that a stream written piece by piece copies its data
+  // a logarithmic number of times.
+  int64_t NewCapacity = FCapacity + FCapacity / 2;
+  if (NewCapacity < 256) NewCapacity = 256;
+  if (NewCapacity < Needed) NewCapacity = Needed;
+  SetCapacity(NewCapacity);
+}
+
+void TMemoryStream::SetCapacity(int64_t NewCapacity) {
+  if (NewCapacity < FSize) throw EStreamError("Memory stream capacity below its size");
+  if (NewCapacity == FCapacity) return;
+  if (NewCapacity == 0) {
+    std::free(FMemory);
+    FMemory = nullptr;
+    FCapacity = 0;
+    return;
+  }
+  if (static_cast<uint64_t>(NewCapacity) > std::numeric_limits<std::size_t>::max() / 2)
+    throw EStreamError("Out of memory while expanding memory stream");
+  void* P = std::realloc(FMemory, static_cast<std::size_t>(NewCapacity));
+  if (!P) throw EStreamError("Out of memory while expanding memory stream");
+  FMemory = static_cast<char*>(P);
+  FCapacity = NewCapacity;
+}
+
+void TMemoryStream::Clear() noexcept {
+  std::free(FMemory);
+  FMemory = nullptr;
+  FSize = 0;
+  FCapacity = 0;
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream* Stream) {
+  Stream->SetPosition(0);
+  if (Stream == this) return;
+  const int64_t Count = Stream->Size();
+  FSize = 0;
+  FPosition = 0;
+  SetSize(Count);
+  for (int64_t Done = 0; Done < Count;) {
+    const int32_t N = static_cast<int32_t>(std::min(Count - Done, kMaxChunk));
+    Stream->ReadBuffer(FMemory + Done, N);
+    Done += N;
+  }
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&Stream);
+}
+
+void TMemoryStream::SaveToStream(TStream* Stream) const {
+  for (int64_t Done = 0; Done < FSize;) {
+    const int32_t N = static_cast<int32_t>(std::min(FSize - Done, kMaxChunk));
+    Stream->WriteBuffer(FMemory + Done, N);
+    Done += N;
+  }
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) const {
+  FileSys::AtomicWriteFile(FileName, std::string_view(FMemory, static_cast<std::size_t>(FSize)));
+}
+
+// ---------------------------------------------------------------------------------------
+// TStringStream
+
+void TStringStream::Resize(std::size_t NewSize) {
+  try {
+    FDataString.resize(NewSize);
+  } catch (const std::exception&) {
+    throw EStreamError("Out of memory while expanding string stream");
+  }
+}
+
+int32_t TStringStream::Read(void* Buffer, int32_t Count) {
+  const int64_t Size = static_cast<int64_t>(FDataString.size());
+  if (Count <= 0 || FPosition >= Size) return 0;
+  const int32_t N = static_cast<int32_t>(std::min<int64_t>(Count, Size - FPosition));
+  std::memcpy(Buffer, FDataString.data() + FPosition, static_cast<std::size_t>(N));
+  FPosition += N;
+  return N;
+}
+
+int32_t TStringStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  const auto Pos = static_cast<std::size_t>(FPosition);
+  const std::size_t End = Pos + static_cast<std::size_t>(Count);
+  if (End > FDataString.size()) Resize(End);  // a gap before Pos becomes zeros
+  std::memcpy(FDataString.data() + Pos, Buffer, static_cast<std::size_t>(Count));
+  FPosition = static_cast<int64_t>(End);
+  return Count;
+}
+
+int64_t TStringStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  FPosition = SeekTarget(Offset, Origin, FPosition, static_cast<int64_t>(FDataString.size()));
+  return FPosition;
+}
+
+void TStringStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) throw EStreamError("Invalid stream size (" + std::to_string(NewSize) + ")");
+  Resize(static_cast<std::size_t>(NewSize));
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+std::string TStringStream::ReadString(int32_t Count) {
+  const int64_t Size = static_cast<int64_t>(FDataString.size());
+  if (Count <= 0 || FPosition >= Size) return std::string();
+  const int64_t N = std::min<int64_t>(Count, Size - FPosition);
+  std::string Result = FDataString.substr(static_cast<std::size_t>(FPosition), static_cast<std::size_t>(N));
+  FPosition += N;
+  return Result;
+}
+
+void TStringStream::WriteString(std::string_view S) {
+  for (std::size_t Done = 0; Done < S.size();) {
+    const auto N = static_cast<int32_t>(std::min<std::size_t>(S.size() - Done, kMaxChunk));
+    Write(S.data() + Done, N);
+    Done += static_cast<std::size_t>(N);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// THandleStream
+
+int32_t THandleStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  for (;;) {
+    const ssize_t N = ::read(FHandle, Buffer, static_cast<std::size_t>(Count));
+    if (N >= 0) return static_cast<int32_t>(N);
+    if (errno != EINTR) throw EReadError("Stream read error. " + SysErrorMessage(LastOsError()));
+  }
+}
+
+int32_t THandleStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  const char* P = static_cast<const char*>(Buffer);
+  int32_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N = ::write(FHandle, P + Done, static_cast<std::size_t>(Count - Done));
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      throw EWriteError("Stream write error. " + SysErrorMessage(LastOsError()));
+    }
+    if (N == 0) break;
+    Done += static_cast<int32_t>(N);
+  }
+  return Done;
+}
+
+int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  const off_t R = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
+  if (R < 0) throw EStreamError("Stream seek error. " + SysErrorMessage(LastOsError()));
+  return static_cast<int64_t>(R);
+}
+
+void THandleStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) throw EStreamError("Invalid stream size (" + std::to_string(NewSize) + ")");
+  const int64_t Pos = Seek(0, soCurrent);
+  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
+    throw EStreamError("Stream size error. " + SysErrorMessage(LastOsError()));
+  if (Pos > NewSize) Seek(NewSize, soBeginning);
+}
+
+// ---------------------------------------------------------------------------------------
+// TFileStream
+
+namespace {
+
+// The share-mode lock bytes, far beyond any real data. A stream holds a shared lock on the
+// bytes that describe its open; an open that would conflict with a byte another open
+// description holds is refused.
+constexpr off_t kLockBase = static_cast<off_t>(0x7FFFFFFF00000000LL);
+enum TLockByte { lbOpenRead, lbOpenWrite, lbDenyRead, lbDenyWrite };
+
+struct flock LockRecord(short Type, TLockByte Byte) {
+  struct flock L {};
+  L.l_type = Type;
+  L.l_whence = SEEK_SET;
+  L.l_start = kLockBase + Byte;
+  L.l_len = 1;
+  L.l_pid = 0;
+  return L;
+}
+
+// False where the file system has no locks; a share mode is then not enforced.
+bool LocksUnsupported(int Err) noexcept { return Err == EINVAL || Err == ENOLCK || Err == EOPNOTSUPP || Err == ENOSYS; }
+
+// Takes a shared lock on Byte. Returns 0 or an errno value.
+int HoldByte(int Fd, TLockByte Byte) noexcept {
+  struct flock L = LockRecord(F_RDLCK, Byte);
+  if (::fcntl(Fd, F_OFD_SETLK, &L) == 0) return 0;
+  return errno;
+}
+
+// True when another open file description holds Byte.
+bool HeldElsewhere(int Fd, TLockByte Byte) noexcept {
+  struct flock L = LockRecord(F_WRLCK, Byte);
+  if (::fcntl(Fd, F_OFD_GETLK, &L) != 0) return false;  // no locks on this file system
+  return L.l_type != F_UNLCK;
+}
+
+struct TOpenRequest {
+  bool Create = false;
+  bool Read = false;
+  bool Write = false;
+  bool DenyRead = false;
+  bool DenyWrite = false;
+};
+
+// Announces the open through its lock bytes, then checks the bytes it conflicts with.
+// Announcing first means two racing opens cannot both pass; at worst both are refused.
+// Returns 0, ERROR_SHARING_VIOLATION or another platform code.
+int AcquireShare(int Fd, const TOpenRequest& R, bool CanHold) {
+  if (CanHold) {
+    const std::pair<bool, TLockByte> Own[] = {
+        {R.Read, lbOpenRead}, {R.Write, lbOpenWrite}, {R.DenyRead, lbDenyRead}, {R.DenyWrite, lbDenyWrite}};
+    for (const auto& [Wanted, Byte] : Own) {
+      if (!Wanted) continue;
+      const int Err = HoldByte(Fd, Byte);
+      if (Err == 0) continue;
+      if (LocksUnsupported(Err)) return 0;
+      return FromErrno(Err);
+    }
+  }
+  if ((R.Read && HeldElsewhere(Fd, lbDenyRead)) || (R.Write && HeldElsewhere(Fd, lbDenyWrite)) ||
+      (R.DenyRead && HeldElsewhere(Fd, lbOpenRead)) || (R.DenyWrite && HeldElsewhere(Fd, lbOpenWrite)))
+    return ERROR_SHARING_VIOLATION;
+  return 0;
+}
+
+int OpenRetrying(const char* Name, int Flags) noexcept {
+  for (;;) {
+    const int Fd = ::open(Name, Flags, 0666);
+    if (Fd >= 0 || errno != EINTR) return Fd;
+  }
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : THandleStream(-1), FFileName(AFileName) {
+  TOpenRequest R;
+  R.Create = (Mode & 0xFF00) == 0xFF00;
+  const unsigned Access = R.Create ? fmOpenReadWrite : (Mode & 0x0003u);
+  unsigned Share = Mode & 0x00F0u;
+  if (R.Create && Share == 0x00F0u) Share = fmShareExclusive;  // fmCreate alone
+
+  auto Fail = [&](int Code) {
+    if (R.Create) throw EFCreateError(FileText("Cannot create", FFileName, Code));
+    throw EFOpenError(FileText("Cannot open", FFileName, Code));
+  };
+  if (Access > fmOpenReadWrite || Share > fmShareDenyNone) Fail(ERROR_INVALID_PARAMETER);
+
+  R.Read = Access != fmOpenWrite;
+  R.Write = Access != fmOpenRead;
+  R.DenyRead = Share == fmShareCompat || Share == fmShareExclusive || Share == fmShareDenyRead;
+  R.DenyWrite = Share == fmShareCompat || Share == fmShareExclusive || Share == fmShareDenyWrite;
+
+  const std::string OsName = FileSys::ToOsPath(FFileName);
+  // Write-only opens read too where the file allows it: a shared lock needs a readable
+  // descriptor. Reading such a stream still gives nothing.
+  int Flags = O_CLOEXEC | (Access == fmOpenRead ? O_RDONLY : O_RDWR);
+  if (R.Create) Flags |= O_CREAT;  // truncated only once the share check has passed
+  int Fd = OpenRetrying(OsName.c_str(), Flags);
+  bool CanHold = true;
+  if (Fd < 0 && Access == fmOpenWrite && errno == EACCES) {
+    Fd = OpenRetrying(OsName.c_str(), O_CLOEXEC | O_WRONLY);
+    CanHold = false;
+  }
+  if (Fd < 0) Fail(LastOsError());
+
+  auto CloseAndFail = [&](int Code) {
+    ::close(Fd);
+    Fail(Code);
+  };
+  struct stat St {};
+  if (::fstat(Fd, &St) != 0) CloseAndFail(LastOsError());
+  if (S_ISDIR(St.st_mode)) CloseAndFail(ERROR_ACCESS_DENIED);
+  if (const int Code = AcquireShare(Fd, R, CanHold)) CloseAndFail(Code);
+  if (R.Create && ::ftruncate(Fd, 0) != 0) CloseAndFail(LastOsError());
+
+  FHandle = Fd;
+  FCanRead = R.Read;
+  FCanWrite = R.Write;
+}
+
+TFileStream::~TFileStream() {
+  try {
+    FlushBuffer();
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "%s\n", E.what());
+  }
+  if (FHandle >= 0 && ::close(FHandle) != 0 && errno != EINTR)
+    std::fprintf(stderr, "%s\n", FileText("Cannot close", FFileName, LastOsError()).c_str());
+}
+
+void TFileStream::DropBuffer() noexcept {
+  FBufStart = FPosition;
+  FBufLen = 0;
+  FDirtyLo = FDirtyHi = 0;
+}
+
+void TFileStream::FlushBuffer() {
+  if (FDirtyHi <= FDirtyLo) return;
+  const int64_t Offset = FBufStart + FDirtyLo;
+  const int64_t Count = FDirtyHi - FDirtyLo;
+  FDirtyLo = FDirtyHi = 0;
+  try {
+    WriteAt(FBuffer.get() + (Offset - FBufStart), Count, Offset);
+  } catch (...) {
+    DropBuffer();  // what could not be written is lost; the failure is reported once
+    throw;
+  }
+}
+
+void TFileStream::WriteAt(const char* Data, int64_t Count, int64_t Offset) {
+  while (Count > 0) {
+    const ssize_t N = ::pwrite(FHandle, Data, static_cast<std::size_t>(Count), static_cast<off_t>(Offset));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) throw EWriteError(FileText("Cannot write", FFileName, N < 0 ? LastOsError() : ERROR_WRITE_FAULT));
+    Data += N;
+    Count -= N;
+    Offset += N;
+  }
+}
+
+int64_t TFileStream::ReadAt(char* Data, int64_t Count, int64_t Offset) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N =
+        ::pread(FHandle, Data + Done, static_cast<std::size_t>(Count - Done), static_cast<off_t>(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) throw EReadError(FileText("Cannot read", FFileName, LastOsError()));
+    if (N == 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int32_t TFileStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0 || !FCanRead) return 0;
+  char* Out = static_cast<char*>(Buffer);
+  int32_t Done = 0;
+  while (Done < Count) {
+    if (FPosition >= FBufStart && FPosition < FBufStart + FBufLen) {
+      const auto N = static_cast<int32_t>(std::min<int64_t>(Count - Done, FBufStart + FBufLen - FPosition));
+      std::memcpy(Out + Done, FBuffer.get() + (FPosition - FBufStart), static_cast<std::size_t>(N));
+      FPosition += N;
+      Done += N;
+      continue;
+    }
+    FlushBuffer();
+    const int32_t Left = Count - Done;
+    if (Left >= BufferSize) {
+      // A large read goes straight to the caller; the buffer (now clean) stays as it is.
+      const int64_t N = ReadAt(Out + Done, Left, FPosition);
+      FPosition += N;
+      Done += static_cast<int32_t>(N);
+      break;
+    }
+    if (!FBuffer) FBuffer.reset(new char[BufferSize]);
+    const int64_t N = ReadAt(FBuffer.get(), BufferSize, FPosition);
+    FBufStart = FPosition;
+    FBufLen = static_cast<int32_t>(N);
+    if (N == 0) break;
+  }
+  return Done;
+}
+
+int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0 || !FCanWrite) return 0;
+  if (!FBuffer) FBuffer.reset(new char[BufferSize]);
+  const char* In = static_cast<const char*>(Buffer);
+  int32_t Done = 0;
+  while (Done < Count) {
+    if (FBufLen == 0) FBufStart = FPosition;
+    const int64_t Off = FPosition - FBufStart;
+    if (Off >= 0 && Off <= FBufLen && Off < BufferSize) {
+      // Joins the buffer: the dirty part grows to cover both ranges; anything between
+      // them mirrors the file, so writing it back is harmless.
+      const auto At = static_cast<int32_t>(Off);
+      const int32_t N = std::min(Count - Done, BufferSize - At);
+      std::memcpy(FBuffer.get() + At, In + Done, static_cast<std::size_t>(N));
+      if (FDirtyHi <= FDirtyLo) {
+        FDirtyLo = At;
+        FDirtyHi = At + N;
+      } else {
+        FDirtyLo = std::min(FDirtyLo, At);
+        FDirtyHi = std::max(FDirtyHi, At + N);
+      }
+      FBufLen = std::max(FBufLen, At + N);
+      FPosition += N;
+      Done += N;
+      continue;
+    }
+    FlushBuffer();
+    const int32_t Left = Count - Done;
+    DropBuffer();
+    if (Left >= BufferSize) {
+      WriteAt(In + Done, Left, FPosition);
+      FPosition += Left;
+      Done += Left;
+      DropBuffer();
+    }
+  }
+  return Done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t End = Origin == soEnd ? Size() : 0;
+  const int64_t Target = SeekTarget(Offset, Origin, FPosition, End);
+  if (Target < FBufStart || Target > FBufStart + FBufLen) FlushBuffer();
+  FPosition = Target;
+  return FPosition;
+}
+
+int64_t TFileStream::Size() {
+  FlushBuffer();
+  struct stat St {};
+  if (::fstat(FHandle, &St) != 0) throw EStreamError(FileText("Cannot read the size of", FFileName, LastOsError()));
+  return static_cast<int64_t>(St.st_size);
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) throw EStreamError("Invalid stream size (" + std::to_string(NewSize) + ")");
+  FlushBuffer();
+  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
+    throw EStreamError(FileText("Cannot change the size of", FFileName, LastOsError()));
+  if (FPosition > NewSize) FPosition = NewSize;
+  DropBuffer();
+}
+
+void TFileStream::Flush() {
+  FlushBuffer();
+  if (::lseek(FHandle, static_cast<off_t>(FPosition), SEEK_SET) < 0)
+    throw EStreamError(FileText("Cannot seek in", FFileName, LastOsError()));
+}
+
+}  // namespace vexa::Classes
