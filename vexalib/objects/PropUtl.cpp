@@ -1,0 +1,429 @@
+#include "vexalib/objects/PropUtl.h"
+
+#include <cstring>
+
+#include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/SysUtils.h"
+#include "vexalib/util/Stru.h"
+
+namespace vexa::PropUtl {
+
+using namespace vexa::TypInfo;
+
+namespace {
+
+const TPropList& PropsOf(const TObject* Obj) { return GetPropList(Obj); }
+
+int OrdSize(TOrdType AOrd) {
+  switch (AOrd) {
+    case otSByte:
+    case otUByte:
+      return 1;
+    case otSWord:
+    case otUWord:
+      return 2;
+    case otSLong:
+      return 4;
+  }
+  throw EUnsupportedOrdType("GetTypeSize " + std::to_string(int(AOrd)));
+}
+
+bool IsOrdinal(TTypeKind K) {
+  return K == tkInteger || K == tkChar || K == tkEnumeration || K == tkSet || K == tkWChar;
+}
+
+// Keeps an ordinal read from outside within the type's range: false for an enumeration
+// value the type does not have.
+bool OrdinalInRange(PTypeInfo AType, int32_t AValue) {
+  if (AType->Kind != tkEnumeration) return true;
+  return AValue >= AType->MinValue && AValue <= AType->MaxValue;
+}
+
+void PutLE(uint8_t* AOut, uint64_t AValue, int ASize) {
+  for (int i = 0; i < ASize; ++i) AOut[i] = static_cast<uint8_t>(AValue >> (8 * i));
+}
+
+uint64_t GetLE(const uint8_t* AIn, int ASize) {
+  uint64_t v = 0;
+  for (int i = 0; i < ASize; ++i) v |= uint64_t(AIn[i]) << (8 * i);
+  return v;
+}
+
+// The 80-bit extended value in its 10 little-endian bytes.
+void PutExtended(uint8_t* AOut, long double AValue) {
+  static_assert(sizeof(long double) >= 10, "long double must hold the 80-bit extended type");
+  std::memcpy(AOut, &AValue, 10);
+}
+
+long double GetExtended(const uint8_t* AIn) {
+  long double v = 0;
+  std::memset(&v, 0, sizeof v);
+  std::memcpy(&v, AIn, 10);
+  return v;
+}
+
+int64_t RoundComp(long double AValue) { return TypInfo::detail::RoundToInt64(AValue); }
+
+}  // namespace
+
+int GetTypeSize(PTypeInfo AType) {
+  switch (AType->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkWChar:
+      return OrdSize(AType->OrdType);
+    case tkFloat:
+      switch (AType->FloatType) {
+        case ftSingle:
+          return 4;
+        case ftDouble:
+          return 8;
+        case ftExtended:
+          return 10;
+        case ftComp:
+        case ftCurr:
+          return 8;
+      }
+      throw EUnsupportedFloatType("GetTypeSize " + std::to_string(int(AType->FloatType)));
+    case tkString:
+      return AType->MaxLength + 1;
+    case tkMethod:
+      return 8;
+    case tkLString:
+    case tkWString:
+      return 4;
+    default:
+      throw EUnsupportedTypeKind("GetTypeSize " + std::to_string(int(AType->Kind)));
+  }
+}
+
+// Lookup -----------------------------------------------------------------------------------
+
+int GetPropIndex(const TObject* Obj, std::string_view Name) { return PropsOf(Obj).IndexOf(Name); }
+
+bool ClassGetPropInfo(const TObject* Obj, std::string_view Name, PPropInfo& Info) {
+  Info = PropsOf(Obj).Find(Name);
+  return Info != nullptr;
+}
+
+bool FillPropNames(const TObject* Obj, std::string_view StartName, int& Pos, Classes::TStrings* Names) {
+  if (!Names) return false;
+  Names->Clear();
+  Pos = 0;
+  const TPropList& list = PropsOf(Obj);
+  int from = 0;
+  if (!StartName.empty()) {
+    int start = list.IndexOf(StartName);
+    if (start < 0) return true;
+    from = start + 1;
+    Pos = from;
+  }
+  for (int i = from; i < list.Count(); ++i) Names->Add(list[i]->Name);
+  return true;
+}
+
+// Value names ------------------------------------------------------------------------------
+
+bool FillEnumNames(PPropInfo Info, Classes::TStrings* Names) {
+  if (!Info || !Names || Info->Kind() != tkEnumeration) return false;
+  Names->Clear();
+  for (const std::string& n : Info->PropType->EnumNames) Names->Add(n);
+  return true;
+}
+
+bool FillEnumNames(const TObject* Obj, std::string_view Name, Classes::TStrings* Names) {
+  return FillEnumNames(PropsOf(Obj).Find(Name), Names);
+}
+
+bool FillSetEnumNames(PPropInfo Info, Classes::TStrings* Names) {
+  if (!Info || !Names || Info->Kind() != tkSet) return false;
+  PTypeInfo elem = Info->PropType->CompType;
+  Names->Clear();
+  for (int32_t v = elem->MinValue; v <= elem->MaxValue; ++v)
+    Names->Add(elem->Kind == tkEnumeration ? GetEnumName(elem, v) : std::to_string(v));
+  return false;
+}
+
+bool FillSetEnumNames(const TObject* Obj, std::string_view Name, Classes::TStrings* Names) {
+  return FillSetEnumNames(PropsOf(Obj).Find(Name), Names);
+}
+
+std::string SetToStr(int32_t Value, const Classes::TStrings* Names) {
+  std::string r;
+  if (!Names) return r;
+  const uint32_t bits = static_cast<uint32_t>(Value);
+  for (int i = 0; i < 32 && i < Names->Count(); ++i) {
+    if (!((bits >> i) & 1u)) continue;
+    if (!r.empty()) r += ',';
+    r += Names->Strings(i);
+  }
+  return r;
+}
+
+int32_t StrToSet(const std::string& Text, const Classes::TStrings* Names) {
+  if (!Names) return 0;
+  const std::string text = "," + Text + ",";
+  uint32_t bits = 0;
+  for (int i = 0; i < 32 && i < Names->Count(); ++i)
+    if (text.find("," + Names->Strings(i) + ",") != std::string::npos) bits |= 1u << i;
+  return static_cast<int32_t>(bits);
+}
+
+// Values as text ---------------------------------------------------------------------------
+
+namespace {
+
+std::string PropText(const TObject* Obj, PPropInfo P) {
+  switch (P->Kind()) {
+    case tkInteger:
+    case tkSet:
+      return std::to_string(P->GetOrd(Obj));
+    case tkEnumeration:
+      return GetEnumName(P->PropType, P->GetOrd(Obj));
+    case tkFloat:
+      return Stru::FloatToRoundStr(P->GetFloat(Obj), 6, 0);
+    case tkString:
+    case tkLString:
+      return P->GetStr(Obj);
+    default:
+      return "";
+  }
+}
+
+int SetPropText(TObject* Obj, PPropInfo P, const std::string& Text) {
+  const int size = GetTypeSize(P->PropType);  // raises for kinds without a binary form
+  switch (P->Kind()) {
+    case tkInteger:
+    case tkSet:
+      if (P->SetOrd) P->SetOrd(Obj, Stru::StrToInt(Text));
+      break;
+    case tkEnumeration: {
+      int v = GetEnumValue(P->PropType, Text);
+      if (v >= 0 && P->SetOrd) P->SetOrd(Obj, v);  // a name the type lacks changes nothing
+      break;
+    }
+    case tkFloat:
+      if (P->SetFloat) P->SetFloat(Obj, SysUtils::StrToFloat(Text));
+      break;
+    case tkString:
+    case tkLString:
+      if (P->SetStr) P->SetStr(Obj, Text);
+      break;
+    default:
+      break;
+  }
+  return P->Kind() == tkLString ? size + 4 : size;
+}
+
+}  // namespace
+
+bool ClassGetPropStr(const TObject* Obj, int Index, std::string& Text) {
+  PPropInfo p = PropsOf(Obj).At(Index);
+  if (!p) return false;
+  Text = PropText(Obj, p);
+  return true;
+}
+
+bool ClassGetPropNameAndValue(const TObject* Obj, int Index, std::string& Name, std::string& Value, int MaxLen) {
+  PPropInfo p = PropsOf(Obj).At(Index);
+  if (!p) return false;
+  Name = p->Name.substr(0, MaxLen < 0 ? 0 : static_cast<std::size_t>(MaxLen));
+  Value = PropText(Obj, p);
+  return true;
+}
+
+int ClassSetPropStr(TObject* Obj, int Index, const std::string& Text) {
+  PPropInfo p = PropsOf(Obj).At(Index);
+  return p ? SetPropText(Obj, p, Text) : 0;
+}
+
+int ClassSetPropStr(TObject* Obj, std::string_view Name, const std::string& Text) {
+  PPropInfo p = PropsOf(Obj).Find(Name);
+  return p ? SetPropText(Obj, p, Text) : 0;
+}
+
+// Methods ----------------------------------------------------------------------------------
+
+namespace {
+bool GetMethodOf(const TObject* Obj, PPropInfo P, TMethod& Method) {
+  if (!P || P->Kind() != tkMethod || !P->GetMethod) return false;
+  Method = P->GetMethod(Obj);
+  return true;
+}
+bool SetMethodOf(TObject* Obj, PPropInfo P, const TMethod& Method) {
+  if (!P || P->Kind() != tkMethod || !P->SetMethod) return false;
+  P->SetMethod(Obj, Method);
+  return true;
+}
+}  // namespace
+
+bool ClassGetMethod(const TObject* Obj, int Index, TMethod& Method) {
+  return GetMethodOf(Obj, PropsOf(Obj).At(Index), Method);
+}
+bool ClassGetMethod(const TObject* Obj, std::string_view Name, TMethod& Method) {
+  return GetMethodOf(Obj, PropsOf(Obj).Find(Name), Method);
+}
+bool ClassSetMethod(TObject* Obj, int Index, const TMethod& Method) {
+  return SetMethodOf(Obj, PropsOf(Obj).At(Index), Method);
+}
+bool ClassSetMethod(TObject* Obj, std::string_view Name, const TMethod& Method) {
+  return SetMethodOf(Obj, PropsOf(Obj).Find(Name), Method);
+}
+
+// Binary form ------------------------------------------------------------------------------
+
+int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {
+  const TPropList& list = PropsOf(Obj);
+  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  int written = 0;
+  uint8_t buf[256];
+  for (int i = FirstIndex; i < list.Count(); ++i) {
+    PPropInfo p = list[i];
+    const int size = GetTypeSize(p->PropType);
+    const TTypeKind kind = p->Kind();
+    if (IsOrdinal(kind)) {
+      PutLE(buf, static_cast<uint32_t>(p->GetOrd(Obj)), size);
+      Stream.WriteBuffer(buf, size);
+    } else if (kind == tkFloat) {
+      const long double v = p->GetFloat(Obj);
+      switch (p->PropType->FloatType) {
+        case ftSingle: {
+          float f = static_cast<float>(v);
+          std::memcpy(buf, &f, 4);
+          break;
+        }
+        case ftDouble: {
+          double d = static_cast<double>(v);
+          std::memcpy(buf, &d, 8);
+          break;
+        }
+        case ftExtended:
+          PutExtended(buf, v);
+          break;
+        case ftComp:
+          PutLE(buf, static_cast<uint64_t>(RoundComp(v)), 8);
+          break;
+        case ftCurr:
+          PutLE(buf, static_cast<uint64_t>(RoundComp(v * 10000.0L)), 8);
+          break;
+      }
+      Stream.WriteBuffer(buf, size);
+    } else if (kind == tkString) {
+      const std::string s = p->GetStr(Obj);
+      const int n = p->PropType->MaxLength;
+      const int len = static_cast<int>(s.size() < std::size_t(n) ? s.size() : std::size_t(n));
+      std::memset(buf, 0, static_cast<std::size_t>(n) + 1);
+      buf[0] = static_cast<uint8_t>(len);
+      std::memcpy(buf + 1, s.data(), static_cast<std::size_t>(len));
+      Stream.WriteBuffer(buf, size);
+    } else if (kind == tkMethod) {
+      std::memset(buf, 0, 8);
+      Stream.WriteBuffer(buf, 8);
+    } else if (kind == tkLString) {
+      const std::string s = p->GetStr(Obj);
+      PutLE(buf, static_cast<uint32_t>(s.size()), 4);
+      Stream.WriteBuffer(buf, 4);
+      if (!s.empty()) Stream.WriteBuffer(s.data(), static_cast<int32_t>(s.size()));
+      written += static_cast<int>(s.size());
+    } else {
+      throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(kind)));
+    }
+    written += size;
+  }
+  return written;
+}
+
+int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::TStream& Stream) {
+  const TPropList& list = PropsOf(Obj);
+  if (Limit == 0 || FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  const int64_t start = Stream.Position();
+  uint8_t buf[256];
+  for (int i = FirstIndex; i < list.Count(); ++i) {
+    PPropInfo p = list[i];
+    int size = GetTypeSize(p->PropType);
+    const TTypeKind kind = p->Kind();
+    if (IsOrdinal(kind)) {
+      Stream.ReadBuffer(buf, size);
+      const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(GetLE(buf, size)));
+      if (p->SetOrd && OrdinalInRange(p->PropType, v)) p->SetOrd(Obj, v);
+    } else if (kind == tkFloat) {
+      Stream.ReadBuffer(buf, size);
+      long double v = 0;
+      switch (p->PropType->FloatType) {
+        case ftSingle: {
+          float f;
+          std::memcpy(&f, buf, 4);
+          v = f;
+          break;
+        }
+        case ftDouble: {
+          double d;
+          std::memcpy(&d, buf, 8);
+          v = d;
+          break;
+        }
+        case ftExtended:
+          v = GetExtended(buf);
+          break;
+        case ftComp:
+          v = static_cast<long double>(static_cast<int64_t>(GetLE(buf, 8)));
+          break;
+        case ftCurr:
+          v = static_cast<long double>(static_cast<int64_t>(GetLE(buf, 8))) / 10000.0L;
+          break;
+      }
+      if (p->SetFloat) p->SetFloat(Obj, v);
+    } else if (kind == tkString) {
+      Stream.ReadBuffer(buf, size);
+      const int n = p->PropType->MaxLength;
+      const int len = buf[0] < n ? buf[0] : n;
+      if (p->SetStr) p->SetStr(Obj, std::string(reinterpret_cast<const char*>(buf + 1), static_cast<std::size_t>(len)));
+    } else if (kind == tkMethod) {
+      Stream.ReadBuffer(buf, 8);
+    } else if (kind == tkLString || kind == tkWString) {
+      Stream.ReadBuffer(buf, 4);
+      const int32_t len = static_cast<int32_t>(static_cast<uint32_t>(GetLE(buf, 4)));
+      std::string s;
+      if (len > 0) {
+        // The length comes from outside: check it against what the stream holds before
+        // taking memory for it.
+        if (len > Stream.Size() - Stream.Position()) throw SysUtils::EReadError("Stream read error");
+        s.resize(static_cast<std::size_t>(len));
+        Stream.ReadBuffer(s.data(), len);
+        size += len;
+      }
+      if (p->SetStr) p->SetStr(Obj, s);
+    } else {
+      throw EUnsupportedTypeKind("ClassReadPropsFromStream " + std::to_string(int(kind)));
+    }
+    if (Limit >= 1) {
+      Limit -= size;
+      if (Limit < 1) break;
+    }
+  }
+  return static_cast<int>(Stream.Position() - start);
+}
+
+int ClassSumStringLength(const TObject* Obj) {
+  int sum = 0;
+  for (PPropInfo p : PropsOf(Obj))
+    if (p->Kind() == tkLString) sum += static_cast<int>(p->GetStr(Obj).size());
+  return sum;
+}
+
+int ClassWritePropsToFile(const TObject* Obj, int FirstIndex, const std::string& FileName) {
+  Classes::TMemoryStream mem;
+  int n = ClassWritePropsToStream(Obj, FirstIndex, mem);
+  FileSys::AtomicWriteFile(FileName, std::string_view(static_cast<const char*>(mem.Memory()),
+                                                      static_cast<std::size_t>(mem.Size())));
+  return n;
+}
+
+int ClassReadPropsFromFile(TObject* Obj, int FirstIndex, int Limit, const std::string& FileName) {
+  Classes::TFileStream file(FileName, Classes::fmOpenRead | Classes::fmShareDenyWrite);
+  return ClassReadPropsFromStream(Obj, FirstIndex, Limit, file);
+}
+
+}  // namespace vexa::PropUtl

@@ -1,0 +1,458 @@
+#include "vexalib/objects/PropUtl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "vexalib/platform/Classes.h"
+#include "vexalib/platform/SysUtils.h"
+
+namespace {
+
+using namespace vexa;
+using namespace vexa::PropUtl;
+using Classes::TMemoryStream;
+using Classes::TStringList;
+
+VX_ENUM(TColour, Red, Green, Blue)
+
+// A, B, C after Name and Tag.
+class TABC : public Classes::TComponent {
+  VX_CLASS(TABC, Classes::TComponent);
+
+ public:
+  int32_t FA = 0;
+  System::ShortString<10> FB;
+  std::string FC;
+  static void DeclareProps(TypInfo::TPropDecl<TABC>& p) {
+    p.Prop<&TABC::FA>("A");
+    p.Prop<&TABC::FB>("B");
+    p.Prop<&TABC::FC>("C");
+  }
+
+ protected:
+  using TComponent::TComponent;
+};
+
+// One property of every kind the binary form handles, and some it does not.
+class TAll : public Classes::TComponent {
+  VX_CLASS(TAll, Classes::TComponent);
+
+ public:
+  int8_t FI8 = 0;
+  uint16_t FU16 = 0;
+  char FCh = 0;
+  TColour FColour = Red;
+  System::TSet<TColour> FColours;
+  System::TSet<System::TSubrange<1, 12>> FMonths;
+  bool FFlag = false;
+  float FSingle = 0;
+  double FDouble = 0;
+  long double FExt = 0;
+  System::Comp FComp;
+  System::Currency FCurr;
+  System::ShortString<3> FShort;
+  System::TNotifyEvent FOnChange;
+  std::string FLong;
+  static void DeclareProps(TypInfo::TPropDecl<TAll>& p) {
+    p.Prop<&TAll::FI8>("I8");
+    p.Prop<&TAll::FU16>("U16");
+    p.Prop<&TAll::FCh>("Ch");
+    p.Prop<&TAll::FColour>("Colour");
+    p.Prop<&TAll::FColours>("Colours");
+    p.Prop<&TAll::FMonths>("Months");
+    p.Prop<&TAll::FFlag>("Flag");
+    p.Prop<&TAll::FSingle>("Single");
+    p.Prop<&TAll::FDouble>("Double");
+    p.Prop<&TAll::FExt>("Ext");
+    p.Prop<&TAll::FComp>("CompV");
+    p.Prop<&TAll::FCurr>("Curr");
+    p.Prop<&TAll::FShort>("Short");
+    p.Prop<&TAll::FOnChange>("OnChange");
+    p.Prop<&TAll::FLong>("Long");
+  }
+  void Changed(System::TObject*) {}
+
+ protected:
+  using TComponent::TComponent;
+};
+
+class TWithWide : public Classes::TComponent {
+  VX_CLASS(TWithWide, Classes::TComponent);
+
+ public:
+  TypInfo::WideString FW;
+  static void DeclareProps(TypInfo::TPropDecl<TWithWide>& p) { p.Prop<&TWithWide::FW>("W"); }
+
+ protected:
+  using TComponent::TComponent;
+};
+
+class TWithClass : public Classes::TComponent {
+  VX_CLASS(TWithClass, Classes::TComponent);
+
+ public:
+  int32_t FBefore = 0;
+  Classes::TComponent* FLink = nullptr;
+  static void DeclareProps(TypInfo::TPropDecl<TWithClass>& p) {
+    p.Prop<&TWithClass::FBefore>("Before");
+    p.Prop<&TWithClass::FLink>("Link");
+  }
+
+ protected:
+  using TComponent::TComponent;
+};
+
+std::vector<uint8_t> Bytes(TMemoryStream& m) {
+  const auto* p = static_cast<const uint8_t*>(m.Memory());
+  return std::vector<uint8_t>(p, p + m.Size());
+}
+
+class PropUtlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SysUtils::FormatSettings.DecimalSeparator = '.'; }
+  void TearDown() override { SysUtils::FormatSettings.DecimalSeparator = '.'; }
+};
+
+TEST_F(PropUtlTest, LooksUpPropertiesExactly) {
+  System::TOwned<TABC> o(TABC::Create(nullptr));
+  EXPECT_EQ(GetPropIndex(o.get(), "C"), 4);
+  EXPECT_EQ(GetPropIndex(o.get(), "c"), -1);
+  TypInfo::PPropInfo info = reinterpret_cast<TypInfo::PPropInfo>(&o);
+  EXPECT_FALSE(ClassGetPropInfo(o.get(), "Z", info));
+  EXPECT_EQ(info, nullptr);
+  ASSERT_TRUE(ClassGetPropInfo(o.get(), "B", info));
+  EXPECT_EQ(info->Name, "B");
+
+  TStringList names;
+  int pos = 99;
+  EXPECT_TRUE(FillPropNames(o.get(), "", pos, &names));
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(names.CommaText(), "Name,Tag,A,B,C");
+  EXPECT_TRUE(FillPropNames(o.get(), "Tag", pos, &names));
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(names.CommaText(), "A,B,C");
+  EXPECT_FALSE(FillPropNames(o.get(), "", pos, nullptr));
+}
+
+TEST_F(PropUtlTest, WritesTheCompactBinaryForm) {
+  System::TOwned<TABC> o(TABC::Create(nullptr));
+  o->FA = 5;
+  o->FB = "ab";
+  o->FC = "xyz";
+  TMemoryStream m;
+  EXPECT_EQ(ClassWritePropsToStream(o.get(), 2, m), 22);
+  const std::vector<uint8_t> expected = {5, 0, 0, 0, 2, 'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 'x', 'y', 'z'};
+  EXPECT_EQ(Bytes(m), expected);
+  EXPECT_EQ(ClassWritePropsToStream(o.get(), 5, m), 0);
+  EXPECT_EQ(ClassWritePropsToStream(o.get(), -1, m), 0);
+  EXPECT_EQ(m.Size(), 22);
+}
+
+TEST_F(PropUtlTest, ReadHonoursTheLimitAfterWholeProperties) {
+  System::TOwned<TABC> src(TABC::Create(nullptr));
+  src->FA = 5;
+  src->FB = "ab";
+  src->FC = "xyz";
+  TMemoryStream m;
+  ClassWritePropsToStream(src.get(), 2, m);
+
+  struct TCase {
+    int Limit;
+    int Consumed;
+    bool ReadsC;
+  };
+  for (TCase c : {TCase{15, 15, false}, TCase{-1, 22, true}, TCase{16, 22, true}, TCase{1, 4, false}}) {
+    SCOPED_TRACE(c.Limit);
+    System::TOwned<TABC> dst(TABC::Create(nullptr));
+    dst->FC = "old";
+    m.SetPosition(0);
+    EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 2, c.Limit, m), c.Consumed);
+    EXPECT_EQ(dst->FA, 5);
+    EXPECT_EQ(dst->FC, c.ReadsC ? "xyz" : "old");
+    if (c.Consumed > 4) {
+      EXPECT_EQ(dst->FB.Str(), "ab");
+    }
+  }
+  System::TOwned<TABC> dst(TABC::Create(nullptr));
+  m.SetPosition(0);
+  EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 2, 0, m), 0);
+  EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 5, -1, m), 0);
+  EXPECT_EQ(m.Position(), 0);
+}
+
+TEST_F(PropUtlTest, EveryKindRoundTripsThroughTheBinaryForm) {
+  System::TOwned<TAll> a(TAll::Create(nullptr));
+  a->FI8 = -5;
+  a->FU16 = 65000;
+  a->FCh = 'Z';
+  a->FColour = Blue;
+  a->FColours = {Red, Blue};
+  a->FMonths = {1, 12};
+  a->FFlag = true;
+  a->FSingle = 1.25f;
+  a->FDouble = 0.1;
+  a->FExt = LDBL_MAX;
+  a->FComp = System::Comp(-123456789012345LL);
+  a->FCurr = System::Currency::FromScaled(12345678);
+  a->FShort = "abc";
+  a->FOnChange = System::MakeEvent<&TAll::Changed>(a.get());
+  a->FLong = std::string(300, 'q');
+
+  TMemoryStream m;
+  const int first = GetPropIndex(a.get(), "I8");
+  const int n = ClassWritePropsToStream(a.get(), first, m);
+  // 1 + 2 + 1 + 1 + 1 + 2 + 1 + 4 + 8 + 10 + 8 + 8 + 4 + 8 + (4 + 300)
+  EXPECT_EQ(n, 363);
+  EXPECT_EQ(m.Size(), 363);
+  EXPECT_EQ(ClassSumStringLength(a.get()), 300);  // Name is empty
+
+  System::TOwned<TAll> b(TAll::Create(nullptr));
+  m.SetPosition(0);
+  EXPECT_EQ(ClassReadPropsFromStream(b.get(), first, -1, m), 363);
+  EXPECT_EQ(b->FI8, -5);
+  EXPECT_EQ(b->FU16, 65000);
+  EXPECT_EQ(b->FCh, 'Z');
+  EXPECT_EQ(b->FColour, Blue);
+  EXPECT_EQ(b->FColours, a->FColours);
+  EXPECT_EQ(b->FMonths, a->FMonths);
+  EXPECT_TRUE(b->FFlag);
+  EXPECT_EQ(b->FSingle, 1.25f);
+  EXPECT_EQ(b->FDouble, 0.1);
+  EXPECT_EQ(b->FExt, LDBL_MAX);
+  EXPECT_EQ(b->FComp, a->FComp);
+  EXPECT_EQ(b->FCurr, a->FCurr);
+  EXPECT_EQ(b->FShort.Str(), "abc");
+  EXPECT_FALSE(b->FOnChange.Assigned());  // methods travel as placeholders
+  EXPECT_EQ(b->FLong, a->FLong);
+
+  // The extended value is its 10 bytes; the currency is the scaled integer.
+  const auto bytes = Bytes(m);
+  const std::size_t ext = 1 + 2 + 1 + 1 + 1 + 2 + 1 + 4 + 8;
+  long double back = 0;
+  std::memcpy(&back, bytes.data() + ext, 10);
+  EXPECT_EQ(back, LDBL_MAX);
+  int64_t scaled = 0;
+  std::memcpy(&scaled, bytes.data() + ext + 10 + 8, 8);
+  EXPECT_EQ(scaled, 12345678);
+}
+
+TEST_F(PropUtlTest, MalformedInputRaisesTheStreamErrorWithoutHugeAllocation) {
+  System::TOwned<TABC> o(TABC::Create(nullptr));
+  o->FC = "keep";
+  // A: 4 bytes, B: length byte 200 (> 10) then 10 bytes, C: a length of 2 GB with 3 bytes left.
+  std::vector<uint8_t> data = {1, 0, 0, 0, 200, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j',
+                               0xFF, 0xFF, 0xFF, 0x7F, 'x', 'y', 'z'};
+  TMemoryStream m;
+  m.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
+  m.SetPosition(0);
+  EXPECT_THROW(ClassReadPropsFromStream(o.get(), 2, -1, m), SysUtils::EReadError);
+  EXPECT_EQ(o->FB.Str(), "abcdefghij");  // a length byte above N takes N characters
+  EXPECT_EQ(o->FC, "keep");
+
+  // A stream that ends inside a property.
+  TMemoryStream shortStream;
+  shortStream.WriteBuffer(data.data(), 2);
+  shortStream.SetPosition(0);
+  EXPECT_THROW(ClassReadPropsFromStream(o.get(), 2, -1, shortStream), SysUtils::EReadError);
+
+  // A negative length is an empty string.
+  System::TOwned<TABC> neg(TABC::Create(nullptr));
+  neg->FC = "gone";
+  std::vector<uint8_t> d2 = {0xFF, 0xFF, 0xFF, 0xFF};
+  TMemoryStream m2;
+  m2.WriteBuffer(d2.data(), 4);
+  m2.SetPosition(0);
+  EXPECT_EQ(ClassReadPropsFromStream(neg.get(), 4, -1, m2), 4);
+  EXPECT_EQ(neg->FC, "");
+}
+
+TEST_F(PropUtlTest, OutOfRangeEnumerationsLeaveThePropertyUnchanged) {
+  System::TOwned<TAll> o(TAll::Create(nullptr));
+  o->FColour = Green;
+  const int idx = GetPropIndex(o.get(), "Colour");
+  uint8_t bad = 7;
+  TMemoryStream m;
+  m.WriteBuffer(&bad, 1);
+  m.SetPosition(0);
+  EXPECT_EQ(ClassReadPropsFromStream(o.get(), idx, 1, m), 1);
+  EXPECT_EQ(o->FColour, Green);
+  EXPECT_EQ(ClassSetPropStr(o.get(), "Colour", "Purple"), 1);
+  EXPECT_EQ(o->FColour, Green);
+  EXPECT_EQ(ClassSetPropStr(o.get(), "Colour", "Blue"), 1);
+  EXPECT_EQ(o->FColour, Blue);
+}
+
+TEST_F(PropUtlTest, UnsupportedKindsRaiseWithTheirNumbers) {
+  System::TOwned<TWithWide> w(TWithWide::Create(nullptr));
+  TMemoryStream m;
+  try {
+    ClassWritePropsToStream(w.get(), 2, m);
+    FAIL();
+  } catch (const EUnsupportedTypeKind& e) {
+    EXPECT_EQ(e.Message(), "ClassWritePropsToStream 11");
+  }
+  // Wide strings are read like long strings.
+  const uint8_t bytes[] = {2, 0, 0, 0, 'h', 'i'};
+  m.WriteBuffer(bytes, 6);
+  m.SetPosition(0);
+  EXPECT_EQ(ClassReadPropsFromStream(w.get(), 2, -1, m), 6);
+  EXPECT_EQ(w->FW, u"hi");
+
+  System::TOwned<TWithClass> c(TWithClass::Create(nullptr));
+  TMemoryStream m2;
+  try {
+    ClassWritePropsToStream(c.get(), 2, m2);
+    FAIL();
+  } catch (const EUnsupportedTypeKind& e) {
+    EXPECT_EQ(e.Message(), "GetTypeSize 7");
+  }
+  EXPECT_EQ(m2.Size(), 4);  // the write stops at the offending property
+  EXPECT_THROW(ClassSetPropStr(c.get(), "Link", "x"), EUnsupportedTypeKind);
+
+  TypInfo::TTypeInfo odd;
+  odd.Kind = TypInfo::tkInteger;
+  odd.OrdType = static_cast<TypInfo::TOrdType>(5);
+  try {
+    GetTypeSize(&odd);
+    FAIL();
+  } catch (const EUnsupportedOrdType& e) {
+    EXPECT_EQ(e.Message(), "GetTypeSize 5");
+  }
+  odd.Kind = TypInfo::tkFloat;
+  odd.FloatType = static_cast<TypInfo::TFloatType>(9);
+  try {
+    GetTypeSize(&odd);
+    FAIL();
+  } catch (const EUnsupportedFloatType& e) {
+    EXPECT_EQ(e.Message(), "GetTypeSize 9");
+  }
+}
+
+TEST_F(PropUtlTest, TextForms) {
+  System::TOwned<TAll> o(TAll::Create(nullptr));
+  const TypInfo::TPropList& list = TypInfo::GetPropList(o.get());
+  auto text = [&](const char* name) {
+    std::string t = "unset";
+    EXPECT_TRUE(ClassGetPropStr(o.get(), list.IndexOf(name), t));
+    return t;
+  };
+  o->FDouble = 3.14159265;
+  o->FColours = {Red, Blue};
+  o->FColour = Green;
+  o->FI8 = -7;
+  o->FShort = "abc";
+  EXPECT_EQ(text("Double"), "3.14159");
+  EXPECT_EQ(text("Colours"), "5");
+  EXPECT_EQ(text("Colour"), "Green");
+  EXPECT_EQ(text("I8"), "-7");
+  EXPECT_EQ(text("Short"), "abc");
+  EXPECT_EQ(text("Ch"), "");
+  EXPECT_EQ(text("OnChange"), "");
+  std::string t = "unchanged";
+  EXPECT_FALSE(ClassGetPropStr(o.get(), list.Count(), t));
+
+  std::string name, value;
+  EXPECT_TRUE(ClassGetPropNameAndValue(o.get(), list.IndexOf("Colours"), name, value, 3));
+  EXPECT_EQ(name, "Col");
+  EXPECT_EQ(value, "5");
+
+  SysUtils::FormatSettings.DecimalSeparator = ',';
+  EXPECT_EQ(text("Double"), "3,14159");
+  EXPECT_EQ(ClassSetPropStr(o.get(), "Double", "2,5"), 8);
+  EXPECT_EQ(o->FDouble, 2.5);
+  EXPECT_THROW(ClassSetPropStr(o.get(), "Double", "2.5x"), SysUtils::EConvertError);
+  SysUtils::FormatSettings.DecimalSeparator = '.';
+
+  struct TSetCase {
+    const char* Name;
+    const char* Text;
+    int Size;
+  };
+  for (TSetCase c : {TSetCase{"I8", "12", 1}, TSetCase{"U16", "$FF", 2}, TSetCase{"Colours", "6", 1},
+                     TSetCase{"Short", "abcdef", 4}, TSetCase{"Long", "long text", 8}, TSetCase{"Single", "1.5", 4},
+                     TSetCase{"Ext", "1e300", 10}, TSetCase{"Ch", "x", 1}, TSetCase{"OnChange", "x", 8}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ClassSetPropStr(o.get(), c.Name, c.Text), c.Size);
+  }
+  EXPECT_EQ(o->FI8, 12);
+  EXPECT_EQ(o->FU16, 255);
+  EXPECT_EQ(o->FColours.Mask(), 6u);
+  EXPECT_EQ(o->FShort.Str(), "abc");
+  EXPECT_EQ(o->FLong, "long text");
+  EXPECT_EQ(o->FSingle, 1.5f);
+  EXPECT_EQ(o->FExt, 1e300L);
+  EXPECT_EQ(o->FCh, 0);  // no text form: unchanged
+  EXPECT_EQ(ClassSetPropStr(o.get(), "I8", "junk"), 1);
+  EXPECT_EQ(o->FI8, 0);  // invalid integer text gives 0
+  EXPECT_EQ(ClassSetPropStr(o.get(), list.Count() + 3, "1"), 0);
+  EXPECT_EQ(ClassSetPropStr(o.get(), "Missing", "1"), 0);
+}
+
+TEST_F(PropUtlTest, EnumAndSetNames) {
+  System::TOwned<TAll> o(TAll::Create(nullptr));
+  TStringList names;
+  EXPECT_TRUE(FillEnumNames(o.get(), "Colour", &names));
+  EXPECT_EQ(names.CommaText(), "Red,Green,Blue");
+  EXPECT_FALSE(FillEnumNames(o.get(), "I8", &names));
+  EXPECT_FALSE(FillEnumNames(o.get(), "Nothing", &names));
+  EXPECT_FALSE(FillEnumNames(o.get(), "Colour", nullptr));
+
+  TStringList setNames;
+  FillSetEnumNames(o.get(), "Colours", &setNames);
+  EXPECT_EQ(setNames.CommaText(), "Red,Green,Blue");
+  FillSetEnumNames(o.get(), "Months", &setNames);
+  EXPECT_EQ(setNames.Count(), 12);
+  EXPECT_EQ(setNames.Strings(0), "1");
+  EXPECT_EQ(setNames.Strings(11), "12");
+  setNames.Add("kept");
+  FillSetEnumNames(o.get(), "I8", &setNames);  // not a set: left alone
+  EXPECT_EQ(setNames.Count(), 13);
+
+  EXPECT_EQ(StrToSet("Red,Blue", &names), 5);
+  EXPECT_EQ(SetToStr(5, &names), "Red,Blue");
+  EXPECT_EQ(StrToSet("Red, Blue", &names), 1);
+  EXPECT_EQ(SetToStr(0, &names), "");
+  EXPECT_EQ(SetToStr(-1, &names), "Red,Green,Blue");
+}
+
+TEST_F(PropUtlTest, MethodsByIndexAndName) {
+  System::TOwned<TAll> o(TAll::Create(nullptr));
+  auto ev = System::MakeEvent<&TAll::Changed>(o.get());
+  EXPECT_TRUE(ClassSetMethod(o.get(), "OnChange", ev.Method()));
+  System::TMethod m;
+  EXPECT_TRUE(ClassGetMethod(o.get(), GetPropIndex(o.get(), "OnChange"), m));
+  EXPECT_EQ(m, ev.Method());
+  EXPECT_FALSE(ClassGetMethod(o.get(), "I8", m));
+  EXPECT_FALSE(ClassSetMethod(o.get(), 999, ev.Method()));
+}
+
+TEST_F(PropUtlTest, FilesRoundTrip) {
+  const char* base = std::getenv("VEXALIB_TEST_TMP");
+  std::string dirTemplate = std::string(base && *base ? base : "/tmp") + "/proputl-XXXXXX";
+  std::vector<char> buf(dirTemplate.begin(), dirTemplate.end());
+  buf.push_back('\0');
+  ASSERT_NE(mkdtemp(buf.data()), nullptr);
+  const std::string file = std::string(buf.data()) + "/props.bin";
+
+  System::TOwned<TABC> a(TABC::Create(nullptr));
+  a->FA = 42;
+  a->FC = "file";
+  EXPECT_EQ(ClassWritePropsToFile(a.get(), 2, file), 4 + 11 + 8);
+  System::TOwned<TABC> b(TABC::Create(nullptr));
+  EXPECT_EQ(ClassReadPropsFromFile(b.get(), 2, -1, file), 4 + 11 + 8);
+  EXPECT_EQ(b->FA, 42);
+  EXPECT_EQ(b->FC, "file");
+  EXPECT_THROW(ClassReadPropsFromFile(b.get(), 2, -1, file + ".missing"), SysUtils::EFOpenError);
+  std::remove(file.c_str());
+  rmdir(buf.data());
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+#include "vexalib/util/Stru.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "vexalib/platform/SysUtils.h"
+
+namespace vexa::Stru {
+
+namespace {
+
+constexpr int ShortMax = 255;
+// RToS and RealToString pad to at most this many characters.
+constexpr int MaxPaddedWidth = 20;
+
+int Clamp255(int N) { return std::clamp(N, 0, ShortMax); }
+
+int Length(const std::string& S) { return static_cast<int>(S.size()); }
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsLower(char C) { return C >= 'a' && C <= 'z'; }
+
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  return -1;
+}
+
+// The "C" locale, so that reading reals never follows the process locale.
+locale_t CLocale() {
+  static const locale_t Loc = newlocale(LC_ALL_MASK, "C", nullptr);
+  return Loc;
+}
+
+// Checks the real syntax; Start is where the sign or the first digit is.
+bool IsRealText(const std::string& S, std::size_t& Start) {
+  const std::size_t n = S.size();
+  std::size_t i = 0;
+  while (i < n && S[i] == ' ') ++i;
+  Start = i;
+  if (i < n && (S[i] == '+' || S[i] == '-')) ++i;
+  std::size_t Digits = 0;
+  while (i < n && IsDigit(S[i])) ++i, ++Digits;
+  if (i < n && S[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(S[i])) ++i, ++Digits;
+  }
+  if (Digits == 0) return false;
+  if (i < n && (S[i] == 'E' || S[i] == 'e')) {
+    ++i;
+    if (i < n && (S[i] == '+' || S[i] == '-')) ++i;
+    std::size_t ExpDigits = 0;
+    while (i < n && IsDigit(S[i])) ++i, ++ExpDigits;
+    if (ExpDigits == 0) return false;
+  }
+  return i == n;
+}
+
+// printf into a std::string of whatever length the text needs.
+template <class... A>
+std::string Printf(const char* Format, A... Args) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  // Numbers are written with ".", whatever the process locale says.
+  struct TCLocale {
+    locale_t Previous = uselocale(CLocale());
+    ~TCLocale() { uselocale(Previous); }
+  } const InC;
+  char Small[128];
+  const int n = std::snprintf(Small, sizeof Small, Format, Args...);
+  std::string Out;
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof Small) {
+    Out.assign(Small, static_cast<std::size_t>(n));
+  } else if (n >= 0) {
+    Out.assign(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(Out.data(), Out.size(), Format, Args...);
+    Out.resize(static_cast<std::size_t>(n));
+  }
+  return Out;
+#pragma GCC diagnostic pop
+}
+
+std::string NonFiniteText(long double X) {
+  if (std::isnan(X)) return "NAN";
+  return X < 0 ? "-INF" : "INF";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Integers and text
+
+std::string IntToStr(int32_t Value) { return std::to_string(Value); }
+
+std::string IntToString(int32_t Value, int Width) {
+  std::string T = IntToStr(Value);
+  if (Width > Length(T)) T.insert(0, static_cast<std::size_t>(Width - Length(T)), ' ');
+  return T;
+}
+
+std::string IToS(int32_t Value, int Width) { return IntToString(Value, Width); }
+
+std::string IToZS(int32_t Value, int Width) {
+  std::string T = IntToString(Value, Clamp255(Width));
+  for (char& C : T) {
+    if (C != ' ') break;
+    C = '0';
+  }
+  return T;
+}
+
+int32_t StrToInt(const std::string& S) {
+  const std::size_t n = S.size();
+  std::size_t i = 0;
+  while (i < n && S[i] == ' ') ++i;
+  bool Negative = false;
+  if (i < n && (S[i] == '+' || S[i] == '-')) Negative = S[i++] == '-';
+  uint64_t Value = 0;
+  std::size_t Digits = 0;
+  if (i < n && S[i] == '$') {
+    ++i;
+    for (; i < n && HexValue(S[i]) >= 0; ++i, ++Digits) {
+      Value = Value * 16 + static_cast<uint64_t>(HexValue(S[i]));
+      if (Value > 0xFFFFFFFFu) return 0;
+    }
+    if (Digits == 0 || i != n) return 0;
+    const uint32_t Bits = static_cast<uint32_t>(Value);
+    return static_cast<int32_t>(Negative ? 0u - Bits : Bits);
+  }
+  const uint64_t Limit = Negative ? 2147483648u : 2147483647u;
+  for (; i < n && IsDigit(S[i]); ++i, ++Digits) {
+    Value = Value * 10 + static_cast<uint64_t>(S[i] - '0');
+    if (Value > Limit) return 0;
+  }
+  if (Digits == 0 || i != n) return 0;
+  return Negative ? static_cast<int32_t>(-static_cast<int64_t>(Value)) : static_cast<int32_t>(Value);
+}
+
+bool IsNumber(const std::string& S) {
+  std::size_t Start = 0;
+  // A plain decimal number, which strtold reads in full; overflow gives +-inf.
+  return IsRealText(S, Start) && std::isfinite(strtold_l(S.c_str() + Start, nullptr, CLocale()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Reals and text
+
+std::string RToS(long double X, int Width, int Decimals) {
+  Decimals = Clamp255(Decimals);
+  const int W = std::min(Clamp255(Width), MaxPaddedWidth);
+  std::string T;
+  if (!std::isfinite(X)) {
+    T = NonFiniteText(X);
+  } else {
+    T = Printf("%.*Lf", Decimals, X);
+    if (T[0] == '-' && T.find_first_of("123456789") == std::string::npos) T.erase(0, 1);
+  }
+  if (W > Length(T)) T.insert(0, static_cast<std::size_t>(W - Length(T)), ' ');
+  return T;
+}
+
+std::string RealToString(long double X, int Width, int Decimals) {
+  if (Width > 0) return RToS(X, Width, Decimals);
+  return SysUtils::RealToStrDefault(X);
+}
+
+double SToR(const std::string& S) {
+  std::size_t Start = 0;
+  if (!IsRealText(S, Start)) return 0.0;
+  return strtod_l(S.c_str() + Start, nullptr, CLocale());
+}
+
+double StringToReal(const std::string& S) { return SToR(S); }
+
+std::string FloatToRoundStr(long double X, int Precision, int MaxIntDigits) {
+  if (!std::isfinite(X)) return NonFiniteText(X);
+  Precision = std::clamp(Precision, 1, 18);
+  // Sign, significant digits D (no trailing zeros) and the exponent E of the decimal
+  // point relative to the first digit. printf rounds the exact binary value once, to
+  // Precision digits, so no rounding of already rounded digits takes place.
+  std::string D;
+  int E = 0;
+  if (X != 0) {
+    const std::string T = Printf("%.*Le", Precision - 1, X);  // "-d.ddde+x"
+    const std::size_t e = T.find('e');
+    for (std::size_t i = 0; i < e; ++i)
+      if (IsDigit(T[i])) D += T[i];
+    E = std::atoi(T.c_str() + e + 1) + 1;
+    while (!D.empty() && D.back() == '0') D.pop_back();
+  }
+  if (MaxIntDigits != 0 && MaxIntDigits < E) return "0";
+  std::string R = D;
+  if (R.empty()) return "0";
+  if (E < 0) R.insert(0, static_cast<std::size_t>(-E), '0');
+  if (E > 0 && Length(R) < E) R.append(static_cast<std::size_t>(E - Length(R)), '0');
+  if (Length(R) > E)
+    R.insert(static_cast<std::size_t>(std::max(E, 0)), 1, SysUtils::FormatSettings.DecimalSeparator);
+  if (R[0] == SysUtils::FormatSettings.DecimalSeparator) R.insert(0, 1, '0');
+  if (X < 0) R.insert(0, 1, '-');
+  return R;
+}
+
+// ---------------------------------------------------------------------------------------
+// Padding, cutting and case
+
+std::string RepeatChar(char C, int N) {
+  return N > 0 ? std::string(static_cast<std::size_t>(N), C) : std::string();
+}
+
+std::string Pad(const std::string& S, int Len) {
+  if (Len <= 0) return std::string();
+  if (Len < Length(S)) return S.substr(0, static_cast<std::size_t>(Len));
+  return S + RepeatChar(' ', Len - Length(S));
+}
+
+std::string Lpad(const std::string& S, int Len) {
+  if (Length(S) < Len) return RepeatChar(' ', Len - Length(S)) + S;
+  if (Length(S) > Len) return Len > 0 ? S.substr(S.size() - static_cast<std::size_t>(Len)) : std::string();
+  return S;
+}
+
+std::string AdjustWidth(const std::string& S, int Len) { return Pad(S, Clamp255(Len)); }
+
+std::string Left(const std::string& S, int Count) {
+  return S.substr(0, static_cast<std::size_t>(Clamp255(Count)));
+}
+
+std::string Right(const std::string& S, int Count) {
+  if (Count >= Length(S)) return S;
+  if (Count <= 0) return std::string();
+  return S.substr(S.size() - static_cast<std::size_t>(Count));
+}
+
+std::string LZero(const std::string& S, int Len) { return RepeatChar('0', Len - Length(S)) + S; }
+
+std::string RZero(const std::string& S, int Len) { return S + RepeatChar('0', Clamp255(Len) - Length(S)); }
+
+std::string Center(const std::string& S, int Width) {
+  const std::string T = SysUtils::Trim(S);
+  const int L = Length(T);
+  if (L >= Width) return T;
+  return Pad(Lpad(T, L + (Width - L) / 2), Width);
+}
+
+std::string PadString(int Kind, const std::string& S, int Count) {
+  switch (Kind) {
+    case 0:
+      return Pad(S, Count);
+    case 1:
+      return Lpad(S, Count);
+    case 2:
+      return Center(S, Count);
+    case 3:
+      return Right(S, Count);
+    case 4:
+      return Left(S, Count);
+    case 5:
+      return LZero(S, Count);
+    case 6:
+      return RZero(S, Count);
+    default:
+      return S;
+  }
+}
+
+std::string LTrim(const std::string& S) {
+  const std::size_t i = S.find_first_not_of(' ');
+  return i == std::string::npos ? std::string() : S.substr(i);
+}
+
+std::string RTrim(const std::string& S) {
+  const std::size_t i = S.find_last_not_of(' ');
+  return i == std::string::npos ? std::string() : S.substr(0, i + 1);
+}
+
+std::string TrimLZero(const std::string& S) {
+  const std::size_t i = S.find_first_not_of('0');
+  return i == std::string::npos ? std::string() : S.substr(i);
+}
+
+std::string USUppcase(const std::string& S) {
+  std::string T = S;
+  for (char& C : T)
+    if (IsLower(C)) C = static_cast<char>(C - 'a' + 'A');
+  return T;
+}
+
+std::string FixString(int Kind, const std::string& S) {
+  switch (Kind) {
+    case 0:
+      return SysUtils::Trim(S);
+    case 1:
+      return LTrim(S);
+    case 2:
+      return RTrim(S);
+    case 3:
+      return TrimLZero(S);
+    case 4:
+      return USUppcase(S);
+    default:
+      return S;
+  }
+}
+
+std::string DelTilde(const std::string& S) {
+  std::string T = S;
+  std::erase(T, '~');
+  return T;
+}
+
+std::string InsertSpacesIntoMultiWordName(const std::string& S) {
+  std::string T;
+  T.reserve(S.size() + S.size() / 2);
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    if (i > 0 && IsLower(S[i - 1]) && !IsLower(S[i])) T += ' ';
+    T += S[i];
+  }
+  return T;
+}
+
+std::string Replace(const std::string& Find, const std::string& With, const std::string& S) {
+  if (Find.empty()) return S;
+  std::string T;
+  std::size_t From = 0;
+  for (std::size_t At; (At = S.find(Find, From)) != std::string::npos; From = At + Find.size()) {
+    T.append(S, From, At - From);
+    T += With;
+  }
+  T.append(S, From, std::string::npos);
+  return T;
+}
+
+// ---------------------------------------------------------------------------------------
+// Searching and words
+
+int RPos(char C, const std::string& S) {
+  const std::size_t i = S.rfind(C);
+  return i == std::string::npos ? 0 : static_cast<int>(i) + 1;
+}
+
+int endpos(char C, const std::string& S) {
+  const std::size_t i = S.find(C);
+  return i == std::string::npos ? Length(S) + 1 : static_cast<int>(i) + 1;
+}
+
+std::string FindWord(const SetOfChar& Delims, const std::string& S, int& Pos, bool Forward) {
+  const int Len = Length(S);
+  if (Len == 0 || Pos < 1 || Pos > Len) {
+    Pos = 0;
+    return std::string();
+  }
+  const int Step = Forward ? 1 : -1;
+  const auto Inside = [&] { return Pos >= 1 && Pos <= Len; };
+  const auto Take = [&] {
+    const char C = S[static_cast<std::size_t>(Pos - 1)];
+    Pos += Step;
+    return C;
+  };
+  char C = Take();
+  while (Delims.Contains(C) && Inside()) C = Take();
+  if (Delims.Contains(C)) {
+    // Only delimiters were left: the scan is over.
+    Pos = 0;
+    return std::string();
+  }
+  std::string Word;  // backward it is collected reversed
+  while (!Delims.Contains(C) && Inside()) {
+    Word += C;
+    C = Take();
+  }
+  if (Delims.Contains(C))
+    Pos -= Step;  // rest on the delimiter that ends the word
+  else
+    Word += C;
+  if (!Inside()) Pos = 0;
+  if (!Forward) std::reverse(Word.begin(), Word.end());
+  return Word;
+}
+
+std::string FSubs(char Delim, const std::string& S, int& Pos, bool Forward) {
+  const int Len = Length(S);
+  if (Pos < 1 || Pos > Len) {
+    Pos = 0;
+    return std::string();
+  }
+  const int Step = Forward ? 1 : -1;
+  std::string Field;  // backward it is collected reversed
+  for (;;) {
+    const char C = S[static_cast<std::size_t>(Pos - 1)];
+    Pos += Step;
+    if (C == Delim) break;
+    Field += C;
+    if (Pos < 1 || Pos > Len) break;
+  }
+  if (Pos < 1 || Pos > Len) Pos = 0;
+  if (!Forward) std::reverse(Field.begin(), Field.end());
+  return Field;
+}
+
+std::string FiWo(char Delim, const std::string& S, int& Pos, bool Forward) {
+  const std::string Field = FSubs(Delim, S, Pos, Forward);
+  int WordPos = 1;
+  return FindWord(SetOfChar{' '}, Field, WordPos, true);
+}
+
+int pospos(const std::string& Sub, const std::string& S, int& Pos, bool Forward) {
+  const int Len = Length(S);
+  const int SubLen = Length(Sub);
+  if (SubLen == 0 || Pos < 1 || Pos > Len || Len < SubLen) {
+    Pos = 0;
+    return 0;
+  }
+  std::size_t At;
+  if (Forward) {
+    At = S.find(Sub, static_cast<std::size_t>(Pos - 1));
+  } else {
+    // The right-most occurrence that ends at or before Pos.
+    At = Pos >= SubLen ? S.rfind(Sub, static_cast<std::size_t>(Pos - SubLen)) : std::string::npos;
+  }
+  if (At == std::string::npos) {
+    Pos = 0;
+    return 0;
+  }
+  const int P = static_cast<int>(At) + 1;
+  if (Forward) {
+    Pos = P + SubLen;
+    if (Pos > Len) Pos = 0;
+  } else {
+    Pos = P - 1;
+  }
+  return P;
+}
+
+void IgnoreChars(const SetOfChar& Chars, std::string& S, int Pos, bool Forward) {
+  if (S.empty()) return;
+  const std::size_t At = static_cast<std::size_t>(std::clamp(Pos, 1, Length(S)) - 1);
+  const auto Drop = [&](char C) { return Chars.Contains(C); };
+  if (Forward) {
+    S.erase(std::remove_if(S.begin() + static_cast<std::ptrdiff_t>(At), S.end(), Drop), S.end());
+  } else {
+    const auto End = S.begin() + static_cast<std::ptrdiff_t>(At) + 1;
+    S.erase(std::remove_if(S.begin(), End, Drop), End);
+  }
+}
+
+}  // namespace vexa::Stru
