@@ -4,15 +4,13 @@
 
 #include <cmath>
 #include <cfloat>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "vexalib/platform/Classes.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/TestTemp.h"
 
 namespace {
 
@@ -435,13 +433,8 @@ TEST_F(PropUtlTest, MethodsByIndexAndName) {
 }
 
 TEST_F(PropUtlTest, FilesRoundTrip) {
-  const char* base = std::getenv("VEXALIB_TEST_TMP");
-  std::string dirTemplate = std::string(base && *base ? base : "/tmp") + "/proputl-XXXXXX";
-  std::vector<char> buf(dirTemplate.begin(), dirTemplate.end());
-  buf.push_back('\0');
-  ASSERT_NE(mkdtemp(buf.data()), nullptr);
-  const std::string file = std::string(buf.data()) + "/props.bin";
-
+  TestTemp::TTempDir dir("proputl");
+  const std::string file = dir.File("props.bin");
   System::TOwned<TABC> a(TABC::Create(nullptr));
   a->FA = 42;
   a->FC = "file";
@@ -451,8 +444,6 @@ TEST_F(PropUtlTest, FilesRoundTrip) {
   EXPECT_EQ(b->FA, 42);
   EXPECT_EQ(b->FC, "file");
   EXPECT_THROW(ClassReadPropsFromFile(b.get(), 2, -1, file + ".missing"), SysUtils::EFOpenError);
-  std::remove(file.c_str());
-  rmdir(buf.data());
 }
 
 }  // namespace
