@@ -7,7 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "vexalib/platform/FileSys.h"
 #include "vexalib/util/Stru.h"
+#include "vexalib/util/WinUtl.h"
 
 namespace vexa::MyLib {
 
@@ -161,6 +163,25 @@ std::array<char, 256> ConvStreamName(const std::string& Name) {
   Name.copy(Z.data(), Z.size() - 1);
   return Z;
 }
+
+// ---------------------------------------------------------------------------------------
+// File names and directories
+
+void FSplit(const std::string& Path, std::string& Dir, std::string& Name, std::string& Ext) {
+  const std::size_t Delim = Path.find_last_of("/\\:");
+  const std::size_t Start = Delim == std::string::npos ? 0 : Delim + 1;
+  const std::size_t Dot = Path.rfind('.');
+  const std::size_t NameEnd = Dot != std::string::npos && Dot >= Start ? Dot : Path.size();
+  Dir = Path.substr(0, Start);
+  Name = Path.substr(Start, NameEnd - Start);
+  Ext = Path.substr(NameEnd);
+}
+
+void MChDir(const std::string& Dir) {
+  ioError = FileSys::SetCurrentDir(WinUtl::DelBackSlash(Dir)) ? 0 : FileSys::LastError();
+}
+
+bool FExists(const std::string& Name) { return FileSys::FileExists(Name); }
 
 bool DriveValid(char DriveLetter) {
   return (DriveLetter >= 'A' && DriveLetter <= 'Z') || (DriveLetter >= 'a' && DriveLetter <= 'z');

@@ -1,7 +1,9 @@
 // MyLib: the library's constants, its error variables, small numeric helpers, the
-// command-line arguments, and the housekeeping of owned objects, buffers and strings.
+// command-line arguments, the housekeeping of owned objects, buffers and strings, and a
+// few file-name and directory helpers.
 //
-// The error variables are plain globals of the main thread, 0 at start.
+// The error variables are plain globals of the main thread, 0 at start; MChDir keeps its
+// result in ioError.
 // The command line is the one given to SetParams, or else the process's own
 // (/proc/self/cmdline, read once on first use).
 // A drive letter is valid when it is a letter A..Z or a..z: those are the "X:" drives
@@ -35,6 +37,8 @@ inline constexpr uint8_t falsevalue = 0;
 inline constexpr char PrinterName[] = "PRN";
 // The steps of a text spinner, in order.
 inline constexpr char ProgressChars[] = "-\\|-/";
+// The reference value that stands for the first open progress box.
+inline constexpr intptr_t DefaultProgressBox = 1;
 
 // ---- Error variables (main thread)
 
@@ -124,6 +128,18 @@ std::string GetStrPas(const char* P);
 std::string GetCString(const char* P);
 // Name as a zero-terminated string of at most 255 characters (longer names are cut).
 std::array<char, 256> ConvStreamName(const std::string& Name);
+
+// ---- File names and directories
+
+// Splits Path so that Dir + Name + Ext == Path. Ext: from the last "." of the last
+// component (after the last '/', '\' or ':') to the end, "" when it has none; Dir:
+// everything up to and including that last '/', '\' or ':'; Name: the rest.
+void FSplit(const std::string& Path, std::string& Dir, std::string& Name, std::string& Ext);
+// Changes the current directory to Dir (one trailing separator removed, except from a
+// root); ioError becomes 0 or the platform's error code.
+void MChDir(const std::string& Dir);
+// True for an existing file that is not a directory.
+bool FExists(const std::string& Name);
 
 // True for the drive letters A..Z and a..z.
 bool DriveValid(char DriveLetter);

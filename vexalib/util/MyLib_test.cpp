@@ -4,10 +4,16 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/OsError.h"
 
 namespace {
 
@@ -23,6 +29,7 @@ TEST(MyLibConstants, ValuesAndErrorVariables) {
   EXPECT_EQ(std::string(PrinterName), "PRN");
   EXPECT_EQ(std::string(ProgressChars), std::string("-\\|-/"));
   EXPECT_EQ(sizeof ProgressChars - 1, 5u);
+  EXPECT_EQ(DefaultProgressBox, 1);
   EXPECT_EQ(ioError, 0);
   EXPECT_EQ(InputError, 0);
   EXPECT_EQ(EncryptError, 0);
@@ -271,6 +278,99 @@ TEST(MyLibHardware, DriveLettersAndPrinter) {
   for (char C : std::string("0:@[`{\xc4 ")) EXPECT_FALSE(DriveValid(C)) << static_cast<int>(C);
   EXPECT_FALSE(DriveValid('\0'));
   for (int32_t N : {0, 1, 2, 3}) EXPECT_FALSE(PrinterOK(N)) << N;
+}
+
+// ---------------------------------------------------------------------------------------
+// File names and directories
+
+TEST(MyLibFiles, FSplitTakesTheExtensionFromTheLastComponentOnly) {
+  struct Case {
+    const char* Path;
+    const char* Dir;
+    const char* Name;
+    const char* Ext;
+  };
+  const Case Cases[] = {
+      {"C:\\DATA\\RUN.MTH", "C:\\DATA\\", "RUN", ".MTH"},
+      {"/data/RUN.MTH", "/data/", "RUN", ".MTH"},
+      {"RUN", "", "RUN", ""},
+      {"RUN.", "", "RUN", "."},
+      {"/home/u/.config/run", "/home/u/.config/", "run", ""},  // a dot-directory has no extension
+      {"C:\\A.B\\RUN", "C:\\A.B\\", "RUN", ""},
+      {"/x/a.tar.gz", "/x/", "a.tar", ".gz"},
+      {"/x/.profile", "/x/", "", ".profile"},
+      {"C:RUN.MTH", "C:", "RUN", ".MTH"},
+      {"C:\\", "C:\\", "", ""},
+      {"/data/", "/data/", "", ""},
+      {"a/b\\c.d", "a/b\\", "c", ".d"},
+      {"", "", "", ""},
+  };
+  for (const Case& C : Cases) {
+    std::string Dir = "?", Name = "?", Ext = "?";
+    FSplit(C.Path, Dir, Name, Ext);
+    EXPECT_EQ(Dir, C.Dir) << C.Path;
+    EXPECT_EQ(Name, C.Name) << C.Path;
+    EXPECT_EQ(Ext, C.Ext) << C.Path;
+    EXPECT_EQ(Dir + Name + Ext, C.Path);
+  }
+}
+
+class MyLibDirs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* Base = std::getenv("VEXALIB_TEST_TMP");
+    const std::string Root = Base && *Base ? Base : "/tmp";
+    std::error_code Ec;
+    std::filesystem::create_directories(Root, Ec);
+    std::string Templ = Root + "/mylib.XXXXXX";
+    ASSERT_NE(::mkdtemp(Templ.data()), nullptr);
+    FDir = std::filesystem::canonical(Templ).string();
+    FSavedDir = vexa::FileSys::GetCurrentDir();
+  }
+  void TearDown() override {
+    vexa::FileSys::SetCurrentDir(FSavedDir);
+    ioError = 0;
+    std::error_code Ec;
+    std::filesystem::remove_all(FDir, Ec);
+  }
+  std::string FDir;
+  std::string FSavedDir;
+};
+
+TEST_F(MyLibDirs, MChDirChangesTheDirectoryAndKeepsTheResultInIoError) {
+  std::filesystem::create_directories(FDir + "/sub/deeper");
+  const std::pair<std::string, std::string> Moves[] = {
+      {FDir + "/sub/", FDir + "/sub"},
+      {FDir + "\\sub\\deeper\\", FDir + "/sub/deeper"},
+      {"..", FDir + "/sub"},
+      {"/", "/"},  // the root keeps its separator
+      {FDir, FDir},
+  };
+  for (const auto& [Dir, Now] : Moves) {
+    ioError = -1;
+    MChDir(Dir);
+    EXPECT_EQ(ioError, 0) << Dir;
+    EXPECT_EQ(vexa::FileSys::GetCurrentDir(), Now) << Dir;
+  }
+  std::ofstream(FDir + "/file") << "x";
+  for (const std::string& Bad : {FDir + "/missing/", FDir + "/missing/x", FDir + "/file", std::string()}) {
+    MChDir(Bad);
+    EXPECT_NE(ioError, 0) << Bad;
+    EXPECT_EQ(vexa::FileSys::GetCurrentDir(), FDir) << Bad;
+  }
+  MChDir(FDir + "/missing/x");
+  EXPECT_EQ(ioError, vexa::OsError::ERROR_PATH_NOT_FOUND);
+  MChDir(FDir);
+  EXPECT_EQ(ioError, 0);
+}
+
+TEST_F(MyLibDirs, FExistsIsTrueForFilesOnly) {
+  std::ofstream(FDir + "/f.txt") << "x";
+  EXPECT_TRUE(FExists(FDir + "/f.txt"));
+  EXPECT_TRUE(FExists(FDir + "\\f.txt"));
+  EXPECT_FALSE(FExists(FDir));
+  EXPECT_FALSE(FExists(FDir + "/none.txt"));
+  EXPECT_FALSE(FExists(""));
 }
 
 }  // namespace
