@@ -28,13 +28,18 @@ const char* KindName(TQuestionKind Kind) {
       return "print dialog";
     case qkModalForm:
       return "modal form";
+    case qkFontDialog:
+      return "font dialog";
+    case qkPopupMenu:
+      return "popup menu";
   }
   return "question";
 }
 
 std::string Describe(const TQuestion& Q) {
   std::string s = std::string("Unexpected ") + KindName(Q.Kind);
-  const std::string& what = Q.Kind == qkMessageBox || Q.Kind == qkModalForm ? Q.Text : Q.Caption;
+  const std::string& what =
+      Q.Kind == qkMessageBox || Q.Kind == qkModalForm || Q.Kind == qkPopupMenu ? Q.Text : Q.Caption;
   if (!what.empty()) s += ": " + what;
   return s;
 }
@@ -98,6 +103,17 @@ TPrintDialogAnswer TDefaultProvider::PrintDialog(const TPrintDialogRequest& Requ
 }
 
 int TDefaultProvider::RunModal(TObject& /*Form*/) { return mrCancel; }
+
+// ---------------------------------------------------------------------------------------
+// Questions every provider answers alike unless it knows better
+
+TFontDialogAnswer TInteractionProvider::FontDialog(const TFontDialogRequest& Request) {
+  TFontDialogAnswer a;
+  static_cast<TFontDialogRequest&>(a) = Request;
+  return a;
+}
+
+TObject* TInteractionProvider::ChooseMenuItem(TObject& /*Menu*/, int /*X*/, int /*Y*/) { return nullptr; }
 
 // ---------------------------------------------------------------------------------------
 // The current provider
@@ -189,6 +205,20 @@ TScriptedProvider& TScriptedProvider::AnswerModal(TFormAction Action) {
   return Plan(std::move(p));
 }
 
+TScriptedProvider& TScriptedProvider::AnswerFontDialog(TFontDialogAnswer Answer) {
+  TPlanned p;
+  p.Kind = qkFontDialog;
+  p.Font = std::move(Answer);
+  return Plan(std::move(p));
+}
+
+TScriptedProvider& TScriptedProvider::AnswerPopupMenu(TMenuAction Action) {
+  TPlanned p;
+  p.Kind = qkPopupMenu;
+  p.MenuAction = std::move(Action);
+  return Plan(std::move(p));
+}
+
 std::vector<TQuestion> TScriptedProvider::Questions() const {
   std::lock_guard lock(FMutex);
   return FQuestions;
@@ -272,6 +302,27 @@ int TScriptedProvider::RunModal(TObject& Form) {
   return p.Result;
 }
 
+TFontDialogAnswer TScriptedProvider::FontDialog(const TFontDialogRequest& Request) {
+  TQuestion q;
+  q.Kind = qkFontDialog;
+  q.FontDialog = Request;
+  TPlanned p = Take(std::move(q));
+  if (p.Cancel) return TInteractionProvider::FontDialog(Request);
+  return p.Font;
+}
+
+TObject* TScriptedProvider::ChooseMenuItem(TObject& Menu, int X, int Y) {
+  TQuestion q;
+  q.Kind = qkPopupMenu;
+  q.Text = Menu.ClassName();
+  q.Menu = &Menu;
+  q.X = X;
+  q.Y = Y;
+  TPlanned p = Take(std::move(q));
+  if (p.Cancel || !p.MenuAction) return nullptr;
+  return p.MenuAction(Menu);
+}
+
 // ---------------------------------------------------------------------------------------
 // Questions to the current provider
 
@@ -288,5 +339,9 @@ TFolderDialogAnswer FolderDialog(const TFolderDialogRequest& Request) {
 TPrintDialogAnswer PrintDialog(const TPrintDialogRequest& Request) { return CurrentProvider().PrintDialog(Request); }
 
 int RunModal(TObject& Form) { return CurrentProvider().RunModal(Form); }
+
+TFontDialogAnswer FontDialog(const TFontDialogRequest& Request) { return CurrentProvider().FontDialog(Request); }
+
+TObject* ChooseMenuItem(TObject& Menu, int X, int Y) { return CurrentProvider().ChooseMenuItem(Menu, X, Y); }
 
 }  // namespace vexa::Interaction

@@ -1,9 +1,10 @@
 // Interaction: the provider that answers modal questions — message boxes, open/save,
-// folder and print dialogs, and modal forms.
+// folder, print and font dialogs, popup menus and modal forms.
 //
 // Every question goes through the current provider, on the thread that asks it. The
 // default provider never blocks and never reads standard input: a message box answers its
-// default button, dialogs are cancelled, a modal form answers mrCancel. Tests install a
+// default button, dialogs are cancelled, a popup menu closes with nothing chosen, a modal
+// form answers mrCancel. Tests install a
 // TScriptedProvider (with a TProviderScope) that records each question and gives the
 // planned answers in order.
 #pragma once
@@ -109,10 +110,23 @@ struct TFolderDialogRequest {
   std::string Title;
   std::string Root;        // the browsing root ("" for the whole file system)
   std::string InitialDir;  // the folder selected at first
+  // The open dialog as it stands when the question is asked. Folders and items are named
+  // by their shell names: a file-system item by its path, others as "shell:Network" ...
+  std::string Text{};      // the prompt above the tree ("" for none)
+  unsigned Flags = 0;      // the asking dialog's browse option bits, passed on as they are
+  std::string Selection{}; // the item selected now
+  std::string StatusText{};  // the status line ("" for none)
+  bool OKEnabled = true;   // whether OK can be pressed for the selection
+  int Left = 0;            // the dialog window's place on the screen
+  int Top = 0;
+  // The dialog window, on which a provider may act (select items, click its controls)
+  // before it answers; valid only while the question is open.
+  System::TObject* Dialog = nullptr;
 };
 
 struct TFolderDialogAnswer {
   bool Accepted = false;
+  // The item chosen; "" for the one selected when the user pressed OK.
   std::string Folder;
 };
 
@@ -130,6 +144,27 @@ struct TPrintDialogRequest {
 
 // The dialog's settings as the user left them.
 struct TPrintDialogAnswer : TPrintDialogRequest {
+  bool Accepted = false;
+};
+
+// Font style bits of a font question.
+constexpr unsigned FS_BOLD = 0x1;
+constexpr unsigned FS_ITALIC = 0x2;
+constexpr unsigned FS_UNDERLINE = 0x4;
+constexpr unsigned FS_STRIKEOUT = 0x8;
+
+struct TFontDialogRequest {
+  std::string Name;
+  int Size = 0;              // points
+  unsigned Style = 0;        // FS_BOLD ...
+  int32_t Color = 0;         // $00BBGGRR
+  unsigned Options = 0;      // the asking dialog's option bits, passed on as they are
+  int MinFontSize = 0;       // 0: no lower limit
+  int MaxFontSize = 0;       // 0: no upper limit
+};
+
+// The font as the user left it.
+struct TFontDialogAnswer : TFontDialogRequest {
   bool Accepted = false;
 };
 
@@ -158,6 +193,11 @@ class TInteractionProvider : public System::TObject {
   virtual TPrintDialogAnswer PrintDialog(const TPrintDialogRequest& Request) = 0;
   // Runs Form modally and returns its modal result (mrOk ...).
   virtual int RunModal(System::TObject& Form) = 0;
+  // The font question; unless refined, cancelled with the font asked.
+  virtual TFontDialogAnswer FontDialog(const TFontDialogRequest& Request);
+  // Shows the popup menu Menu at screen point (X, Y) and returns the item the user chose,
+  // or nullptr when the menu closed with nothing chosen (unless refined, nothing is).
+  virtual System::TObject* ChooseMenuItem(System::TObject& Menu, int X, int Y);
 };
 
 // Answers at once: the default button, every dialog cancelled, modal forms mrCancel.
@@ -192,11 +232,12 @@ class TProviderScope {
 
 VX_EXCEPTION(EUnexpectedQuestion, System::Exception);
 
-VX_ENUM(TQuestionKind, qkMessageBox, qkFileDialog, qkFolderDialog, qkPrintDialog, qkModalForm)
+VX_ENUM(TQuestionKind, qkMessageBox, qkFileDialog, qkFolderDialog, qkPrintDialog, qkModalForm, qkFontDialog,
+        qkPopupMenu)
 
 // One question as it was asked. Text and Caption: a message box's text and caption, a
-// dialog's title as Caption, a modal form's class name as Text. Only the request of the
-// question's kind is filled in.
+// dialog's title as Caption, a modal form's or popup menu's class name as Text. Only the
+// request of the question's kind is filled in.
 struct TQuestion {
   TQuestionKind Kind = qkMessageBox;
   std::string Text;
@@ -206,7 +247,11 @@ struct TQuestion {
   TFileDialogRequest FileDialog;
   TFolderDialogRequest FolderDialog;
   TPrintDialogRequest PrintDialog;
+  TFontDialogRequest FontDialog;
   System::TObject* Form = nullptr;  // valid only while the form lives
+  System::TObject* Menu = nullptr;  // a popup menu, valid only while it lives
+  int X = 0;                        // where the popup menu was shown
+  int Y = 0;
 };
 
 // Gives planned answers in the order they were planned; each must match the kind of the
@@ -218,6 +263,7 @@ struct TQuestion {
 class TScriptedProvider : public TInteractionProvider {
  public:
   using TFormAction = std::function<int(System::TObject& Form)>;
+  using TMenuAction = std::function<System::TObject*(System::TObject& Menu)>;
 
   TScriptedProvider& AnswerMessageBox(int Result);
   TScriptedProvider& AnswerFileDialog(TFileDialogAnswer Answer);
@@ -227,11 +273,14 @@ class TScriptedProvider : public TInteractionProvider {
   // Accepts the print dialog with the request's settings.
   TScriptedProvider& AcceptPrint();
   TScriptedProvider& AnswerPrintDialog(TPrintDialogAnswer Answer);
-  // Cancels the next dialog of that kind.
+  // Cancels the next dialog of that kind (a popup menu: closed with nothing chosen).
   TScriptedProvider& Cancel(TQuestionKind Kind);
   TScriptedProvider& AnswerModal(int ModalResult);
   // Runs Action on the form (it may set the form's controls) and answers what it returns.
   TScriptedProvider& AnswerModal(TFormAction Action);
+  TScriptedProvider& AnswerFontDialog(TFontDialogAnswer Answer);
+  // Chooses the item Action returns from the popup menu it is given (nullptr: nothing).
+  TScriptedProvider& AnswerPopupMenu(TMenuAction Action);
 
   std::vector<TQuestion> Questions() const;
   // The number of planned answers not given yet.
@@ -242,6 +291,8 @@ class TScriptedProvider : public TInteractionProvider {
   TFolderDialogAnswer FolderDialog(const TFolderDialogRequest& Request) override;
   TPrintDialogAnswer PrintDialog(const TPrintDialogRequest& Request) override;
   int RunModal(System::TObject& Form) override;
+  TFontDialogAnswer FontDialog(const TFontDialogRequest& Request) override;
+  System::TObject* ChooseMenuItem(System::TObject& Menu, int X, int Y) override;
 
  private:
   struct TPlanned {
@@ -252,7 +303,9 @@ class TScriptedProvider : public TInteractionProvider {
     TFileDialogAnswer File;
     TFolderDialogAnswer Folder;
     TPrintDialogAnswer Print;
+    TFontDialogAnswer Font;
     TFormAction Action;
+    TMenuAction MenuAction;
   };
   TScriptedProvider& Plan(TPlanned P);
   // Records the question and takes its planned answer; raises EUnexpectedQuestion.
@@ -273,5 +326,8 @@ TFolderDialogAnswer FolderDialog(const TFolderDialogRequest& Request);
 TPrintDialogAnswer PrintDialog(const TPrintDialogRequest& Request);
 // Runs Form modally and returns its modal result.
 int RunModal(System::TObject& Form);
+TFontDialogAnswer FontDialog(const TFontDialogRequest& Request);
+// The item chosen from the popup menu Menu shown at (X, Y), or nullptr.
+System::TObject* ChooseMenuItem(System::TObject& Menu, int X, int Y);
 
 }  // namespace vexa::Interaction

@@ -184,6 +184,61 @@ TEST(Interaction, AQuestionTheScriptDidNotPlanFailsClearly) {
   }
 }
 
+TEST(Interaction, FontAndPopupMenuQuestionsAreCancelledByDefaultAndScriptable) {
+  SetProvider(nullptr);
+  TFontDialogRequest font;
+  font.Name = "DejaVu Sans";
+  font.Size = 10;
+  font.Style = FS_BOLD;
+  TFontDialogAnswer fa = FontDialog(font);
+  EXPECT_FALSE(fa.Accepted);
+  EXPECT_EQ(fa.Name, "DejaVu Sans");
+  EXPECT_EQ(fa.Size, 10);
+  System::TOwned<TFakeForm> menu(TFakeForm::Create());  // any object stands for a menu here
+  System::TOwned<TFakeForm> item(TFakeForm::Create());
+  EXPECT_EQ(ChooseMenuItem(*menu, 10, 20), nullptr);
+
+  TScriptedProvider p;
+  TProviderScope scope(p);
+  TFontDialogAnswer chosen;
+  chosen.Accepted = true;
+  chosen.Name = "DejaVu Serif";
+  chosen.Size = 12;
+  chosen.Style = FS_ITALIC | FS_UNDERLINE;
+  p.AnswerFontDialog(chosen)
+      .Cancel(qkFontDialog)
+      .AnswerPopupMenu([&](System::TObject& Menu) -> System::TObject* {
+        EXPECT_EQ(&Menu, menu.get());
+        return item.get();
+      })
+      .Cancel(qkPopupMenu);
+  fa = FontDialog(font);
+  EXPECT_TRUE(fa.Accepted);
+  EXPECT_EQ(fa.Name, "DejaVu Serif");
+  EXPECT_EQ(fa.Style, FS_ITALIC | FS_UNDERLINE);
+  fa = FontDialog(font);
+  EXPECT_FALSE(fa.Accepted);
+  EXPECT_EQ(fa.Style, FS_BOLD);
+  EXPECT_EQ(ChooseMenuItem(*menu, 30, 40), item.get());
+  EXPECT_EQ(ChooseMenuItem(*menu, 50, 60), nullptr);
+
+  std::vector<TQuestion> q = p.Questions();
+  ASSERT_EQ(q.size(), 4u);
+  EXPECT_EQ(q[0].Kind, qkFontDialog);
+  EXPECT_EQ(q[0].FontDialog.Size, 10);
+  EXPECT_EQ(q[2].Kind, qkPopupMenu);
+  EXPECT_EQ(q[2].Menu, menu.get());
+  EXPECT_EQ(q[2].Text, "TFakeForm");
+  EXPECT_EQ(q[2].X, 30);
+  EXPECT_EQ(q[2].Y, 40);
+  try {
+    ChooseMenuItem(*menu, 0, 0);
+    FAIL() << "no answer was planned";
+  } catch (const EUnexpectedQuestion& e) {
+    EXPECT_EQ(e.Message(), "Unexpected popup menu: TFakeForm");
+  }
+}
+
 TEST(Interaction, ProviderScopesNestAndRestoreThePreviousProvider) {
   TScriptedProvider outer, inner;
   {

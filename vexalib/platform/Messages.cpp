@@ -1,8 +1,10 @@
 #include "vexalib/platform/Messages.h"
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/Threads.h"
@@ -65,6 +67,29 @@ bool DeliverOne() {
   return true;
 }
 
+// The sources of due work; touched on the main thread only.
+std::vector<TDueWork>& DueWork() {
+  static std::vector<TDueWork>* list = new std::vector<TDueWork>;
+  return *list;
+}
+
+bool RunDueWork() {
+  bool any = false;
+  for (std::size_t i = 0; i < DueWork().size(); ++i)
+    if (DueWork()[i].Run()) any = true;
+  return any;
+}
+
+// The milliseconds until the first source falls due, or -1.
+int MsUntilDueWork() {
+  int best = -1;
+  for (const TDueWork& w : DueWork()) {
+    int ms = w.MsUntilDue();
+    if (ms >= 0 && (best < 0 || ms < best)) best = ms;
+  }
+  return best;
+}
+
 void CheckMainThread(const char* AWhat) {
   if (!Threads::IsMainThread()) throw EThread(std::string(AWhat) + " called from a thread that is not the main thread");
 }
@@ -112,11 +137,19 @@ bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
   return true;
 }
 
+void AddDueWork(TDueWork AWork) {
+  if (!AWork.Run || !AWork.MsUntilDue) throw EInvalidOperation("Due work needs both functions");
+  for (const TDueWork& w : DueWork())
+    if (w.Run == AWork.Run && w.MsUntilDue == AWork.MsUntilDue) return;
+  DueWork().push_back(AWork);
+}
+
 // ---------------------------------------------------------------------------------------
 // TApplication
 
 void TApplication::ProcessMessages() {
   CheckMainThread("ProcessMessages");
+  RunDueWork();
   std::size_t limit = QueuedCount() + ProcessMessagesExtra;
   for (std::size_t handled = 0; handled < limit;) {
     bool any = false;
@@ -137,12 +170,27 @@ bool TApplication::HandleMessage(int TimeoutMs) {
   auto work = [] {
     bool ran = Threads::CheckSynchronize(0);
     bool delivered = DeliverOne();
-    return ran || delivered;
+    bool due = RunDueWork();
+    return ran || delivered || due;
   };
-  uint64_t seen = Threads::MainWakeCount();
-  if (work()) return true;
-  if (!Threads::WaitMainWake(seen, TimeoutMs)) return false;
-  return work();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs < 0 ? 0 : TimeoutMs);
+  for (;;) {
+    uint64_t seen = Threads::MainWakeCount();
+    if (work()) return true;
+    int wait = -1;
+    if (TimeoutMs >= 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      wait = static_cast<int>(left);
+    }
+    // Wake for the next due item, but never spin on one that is due and did not run.
+    int due = MsUntilDueWork();
+    bool bounded = due >= 0 && (wait < 0 || due < wait);
+    if (bounded) wait = due < 1 ? 1 : due;
+    if (Threads::WaitMainWake(seen, wait)) return work();
+    if (!bounded) return false;
+  }
 }
 
 void TApplication::Run() {

@@ -81,6 +81,19 @@ LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam = 0, LPARAM LParam = 0
 // false (queueing nothing) for an unknown or released handle.
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam = 0, LPARAM LParam = 0);
 
+// Work that falls due on the monotonic clock (the timers of ExtCtrls), run by the
+// application loop beside the messages, on the main thread. Run handles whatever is due
+// and returns whether it did anything; MsUntilDue gives the milliseconds until the next
+// item falls due (0: due now), or a negative number when nothing waits.
+struct TDueWork {
+  bool (*Run)() = nullptr;
+  int (*MsUntilDue)() = nullptr;
+};
+// Adds a source of due work for the life of the process; adding the same one again adds
+// nothing. ProcessMessages runs what is due; HandleMessage also waits no longer than until
+// the next item falls due, and counts running it as handling something.
+void AddDueWork(TDueWork AWork);
+
 // The application: delivers the queued messages and synchronised calls on the main thread.
 // An exception raised by a message handler leaves ProcessMessages/HandleMessage (the
 // message is consumed; the rest stay queued).

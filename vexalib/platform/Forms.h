@@ -1,0 +1,267 @@
+// Forms: forms, the screen and the application's form-level state.
+//
+// A form is a top-level windowed control with a frame and a caption bar (none for
+// bsNone). Show makes it visible and active; ShowModal runs it through the interaction
+// provider, which may act on its controls before the run ends: the result is the form's
+// ModalResult when a button (or the provider) set one, else the provider's answer. The
+// default provider ends every modal run with mrCancel. Close asks CloseQuery, then runs
+// OnClose with the close action (hide, free, minimize or none).
+//
+// Metrics: the caption bar is 20 pixels high (16 for tool windows), the frame 4 pixels
+// wide on each side; bsNone has neither. ClientOrigin is (frame, frame + caption).
+// The screen is 1280 x 1024 at 96 pixels per inch.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vexalib/platform/Controls.h"
+#include "vexalib/platform/Interaction.h"
+
+namespace vexa::Forms {
+
+using Controls::TModalResult;
+using Controls::TWinControl;
+
+VX_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+        poMainFormCenter, poOwnerFormCenter)
+VX_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
+VX_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
+VX_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
+VX_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
+
+// Posted to a form's handle by Release; the form frees itself when it arrives.
+constexpr uint32_t CM_RELEASE = Controls::CM_BASE + 33;
+
+using TCloseEvent = System::TEvent<void(System::TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = System::TEvent<void(System::TObject* Sender, bool& CanClose)>;
+
+class TForm : public TWinControl {
+  VX_CLASS(TForm, TWinControl);
+
+ public:
+  ~TForm() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  TPosition Position() const noexcept { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  TFormStyle FormStyle() const noexcept { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
+  TFormBorderStyle BorderStyle() const noexcept { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  TWindowState WindowState() const noexcept { return FWindowState; }
+  void SetWindowState(TWindowState Value) { FWindowState = Value; }
+  bool KeyPreview() const noexcept { return FKeyPreview; }
+  void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+  bool AutoSize() const noexcept { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  TModalResult ModalResult() const noexcept { return FModalResult; }
+  // Buttons set it; in a modal run it becomes the run's result.
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  bool Modal() const noexcept { return FModal; }
+  bool Active() const noexcept { return FActive; }
+  // The focused control of the form, or null. Setting it runs OnExit of the controls
+  // focus leaves (innermost first) and OnEnter of those it enters (outermost first).
+  // Raises EInvalidOperation for a control of another form or one that cannot focus
+  // (unless the form is loading).
+  TWinControl* ActiveControl() const noexcept { return FActiveControl; }
+  void SetActiveControl(TWinControl* Value);
+  // A control of the form is hidden or disabled (Removing false) or leaves the form
+  // (Removing true): when it holds the focus the form has no active control any more;
+  // OnExit runs only when it is not being removed.
+  void DefocusControl(Controls::TControl* AControl, bool Removing);
+  // The buttons Enter and Escape press (set by TButton's Default and Cancel). The form
+  // forgets a button that is freed.
+  Controls::TControl* DefaultButton() const noexcept { return FDefaultButton; }
+  Controls::TControl* CancelButton() const noexcept { return FCancelButton; }
+  void SetDefaultButton(Controls::TControl* Value);
+  void SetCancelButton(Controls::TControl* Value);
+
+  // Places the form (first time only), runs OnShow, makes it visible and the screen's
+  // active form; showing a visible form only activates it.
+  void Show();
+  // Visible true is Show; false hides the form (OnHide) and activates the form that
+  // was active before it.
+  void SetVisible(bool Value) override;
+  // Runs the form modally and returns the modal result. Resets ModalResult, shows the
+  // form and asks the provider; the result is ModalResult when set, else the provider's
+  // answer (mrCancel when that is mrNone). Then CloseQuery and OnClose (caHide) run;
+  // when either refuses, ModalResult is reset and the provider gets the form again, up
+  // to MaxModalRefusals times, after which the run ends with mrCancel. Then the form is
+  // hidden (caFree releases it). Raises EInvalidOperation for a visible form.
+  TModalResult ShowModal();
+  static constexpr int MaxModalRefusals = 16;
+  // Modal: sets ModalResult to mrCancel. Otherwise asks CloseQuery, then OnClose with
+  // caHide: hides (caHide), releases (caFree), minimizes (caMinimize) or keeps the form
+  // (caNone). Closing the main form terminates the application.
+  void Close();
+  virtual bool CloseQuery();
+  // Frees the form from the application's message loop, after the current message.
+  void Release();
+  // Activates a visible form.
+  void BringToFront();
+  // Activates the form; raises EInvalidOperation when it is hidden or disabled.
+  void SetFocus() override;
+
+  Graphics::TRect ClientRect() const override;
+  Graphics::TPoint ClientOrigin() const override;
+  // The canvas while the form paints (origin at the client area, for OnPaint), else a
+  // measuring canvas with the form's font.
+  Graphics::TCanvas* Canvas() const noexcept { return FPaintCanvas ? FPaintCanvas : FCanvas.get(); }
+
+  bool WantsKeyPreview() const override { return FKeyPreview; }
+  // Without Alt: Tab and Shift+Tab select the next or
+  // previous control in tab order (not with Ctrl), arrows the next or previous sibling
+  // of the active control, Enter (no modifiers) clicks the focused push button or else
+  // the default button, Escape (no modifiers) the cancel button; a button is clicked only
+  // when it and its parents are visible and enabled.
+  bool DialogKey(uint16_t Key, Controls::TShiftState Shift) override;
+  // Whether Key is a shortcut the form ran: the default offers it to the menus the form
+  // owns (Menus::IsShortCut).
+  virtual bool IsShortCut(uint16_t Key, Controls::TShiftState Shift);
+  // Menu shortcuts, offered before the focused control sees the key.
+  bool MenuKey(uint16_t Key, Controls::TShiftState Shift) override;
+  void Dispatch(Messages::TMessage& Msg) override;
+
+  System::TNotifyEvent OnCreate;
+  System::TNotifyEvent OnDestroy;
+  System::TNotifyEvent OnShow;
+  System::TNotifyEvent OnHide;
+  System::TNotifyEvent OnActivate;
+  System::TNotifyEvent OnDeactivate;
+  System::TNotifyEvent OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  static void DeclareProps(TypInfo::TPropDecl<TForm>& p) {
+    p.Prop<&TForm::GetCaptionProp, &TForm::SetCaptionProp>("Caption");
+    p.Prop<&TForm::AutoSize, &TForm::SetAutoSize>("AutoSize");
+    p.Prop<&TForm::BorderStyle, &TForm::SetBorderStyle>("BorderStyle");
+    p.Prop<&TForm::FormStyle, &TForm::SetFormStyle>("FormStyle");
+    p.Prop<&TForm::KeyPreview, &TForm::SetKeyPreview>("KeyPreview");
+    p.Prop<&TForm::Position, &TForm::SetPosition>("Position");
+    p.Prop<&TForm::WindowState, &TForm::SetWindowState>("WindowState");
+    p.Prop<&TForm::OnActivate>("OnActivate");
+    p.Prop<&TForm::OnClose>("OnClose");
+    p.Prop<&TForm::OnCloseQuery>("OnCloseQuery");
+    p.Prop<&TForm::OnCreate>("OnCreate");
+    p.Prop<&TForm::OnDeactivate>("OnDeactivate");
+    p.Prop<&TForm::OnDestroy>("OnDestroy");
+    p.Prop<&TForm::OnHide>("OnHide");
+    p.Prop<&TForm::OnPaint>("OnPaint");
+    p.Prop<&TForm::OnShow>("OnShow");
+  }
+
+ protected:
+  explicit TForm(Classes::TComponent* AOwner);
+  virtual void DoCreate() { OnCreate(this); }
+  virtual void DoDestroy() { OnDestroy(this); }
+  virtual void DoShow() { OnShow(this); }
+  virtual void DoHide() { OnHide(this); }
+  virtual void DoClose(TCloseAction& Action) { OnClose(this, Action); }
+  // The frame, the caption bar with the caption (active or inactive colours), the client
+  // background, then OnPaint with Canvas set to the client area.
+  void Paint(Controls::TCanvas& ACanvas) override;
+  void Notification(Classes::TComponent* AComponent, Classes::TOperation Operation) override;
+  void FontChanged() override;
+  // Sizes the client area to the children after each layout when AutoSize is on.
+  void ControlsAligned() override;
+  // Places the form as Position says when it is first shown: centred on the screen
+  // (poScreenCenter, poDesktopCenter), on the main form (poMainFormCenter) or on the
+  // owner form, else the main form (poOwnerFormCenter), kept on the screen; others keep
+  // the designed position.
+  void PlaceForm();
+
+ private:
+  friend class TScreen;
+  std::string GetCaptionProp() const { return Caption(); }
+  void SetCaptionProp(const std::string& Value) { SetCaption(Value); }
+  int FrameWidth() const noexcept;
+  int CaptionHeight() const noexcept;
+  // Activation by the screen: the first control in tab order takes the focus when none
+  // has it, then OnActivate; or OnDeactivate.
+  void SetActive(bool Value);
+  void AdjustSize();
+  // Asks CloseQuery and OnClose; false when either refuses.
+  bool CloseModal(TCloseAction& Action);
+
+  TPosition FPosition = poDesigned;
+  TFormStyle FFormStyle = fsNormal;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TWindowState FWindowState = wsNormal;
+  bool FKeyPreview = false;
+  bool FAutoSize = false;
+  TModalResult FModalResult = 0;
+  bool FModal = false;
+  bool FActive = false;
+  bool FPlaced = false;
+  TWinControl* FActiveControl = nullptr;
+  Controls::TControl* FDefaultButton = nullptr;
+  Controls::TControl* FCancelButton = nullptr;
+  std::unique_ptr<Graphics::TCanvas> FCanvas;
+  Graphics::TCanvas* FPaintCanvas = nullptr;
+  bool FAdjusting = false;
+};
+
+// The form that owns a control (its top-level parent), or null.
+TForm* GetParentForm(const Controls::TControl* AControl);
+
+// The screen: its forms (in creation order), the active one, and fixed metrics.
+class TScreen : public Classes::TComponent {
+  VX_CLASS(TScreen, Classes::TComponent);
+
+ public:
+  int FormCount() const noexcept { return static_cast<int>(FForms.size()); }
+  TForm* Forms(int Index) const;
+  TForm* ActiveForm() const noexcept { return FActiveForm; }
+  Controls::TWinControl* ActiveControl() const;
+  int32_t Width() const noexcept { return 1280; }
+  int32_t Height() const noexcept { return 1024; }
+  int32_t PixelsPerInch() const noexcept { return 96; }
+  // The desktop work area (the screen less nothing on this platform).
+  Graphics::TRect WorkAreaRect() const noexcept { return Graphics::Rect(0, 0, 1280, 1024); }
+  Controls::TCursor Cursor() const noexcept { return FCursor; }
+  void SetCursor(Controls::TCursor Value) { FCursor = Value; }
+  // Names of the known cursors by number ("crHourGlass"), or "" when unknown.
+  std::string CursorName(Controls::TCursor Value) const;
+  System::TNotifyEvent OnActiveFormChange;
+
+ protected:
+  using TComponent::TComponent;
+
+ private:
+  friend class TForm;
+  void AddForm(TForm* AForm);
+  void RemoveForm(TForm* AForm);
+  void SetActiveForm(TForm* AForm);
+  // AForm was hidden or goes away: when it was active, the form active before it (if
+  // still visible) becomes active.
+  void FormHidden(TForm* AForm);
+  std::vector<TForm*> FForms;
+  std::vector<TForm*> FActivation;  // forms in the order they were last active, latest last
+  TForm* FActiveForm = nullptr;
+  Controls::TCursor FCursor = Controls::crDefault;
+};
+
+// The one screen of the process.
+TScreen* Screen();
+
+// The application's main form (the first form created through CreateForm), its title
+// (the executable's name without extension until set) and the executable's name
+// (FileSys::GetModuleFileName); the message loop itself is Messages::TApplication.
+TForm* MainForm();
+void SetMainForm(TForm* AForm);
+std::string ApplicationTitle();
+void SetApplicationTitle(const std::string& ATitle);
+std::string ApplicationExeName();
+// Creates a form of class T owned by nothing; the first one becomes the main form.
+template <class T>
+T* CreateForm() {
+  T* form = T::Create(nullptr);
+  if (!MainForm()) SetMainForm(form);
+  return form;
+}
+
+}  // namespace vexa::Forms
