@@ -1,0 +1,281 @@
+// The object core at scale.
+//
+// CreateChildren: 1,000,000 children with five fields made under one parent inside one
+// change lock, against allocating 1,000,000 plain structs of the same record size one by
+// one into a vector (target: at most 10 times).
+// Clear / DestroyTree: clearing a parent of N children and destroying such a tree, for
+// N = 250,000 and 1,000,000 (linear: four times the children, about four times the time).
+// SortedInsert: N children added to an ofSorted parent in random sort order, and in
+// ascending order (the binary search alone: every child goes to the end).
+// FindObj / FindByVXObjPath: a search that visits every object of a 1,000,001-object tree;
+// items_per_second counts visited objects.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "vexalib/objects/VXObju.h"
+
+namespace {
+
+using namespace vexa;
+using VXObju::TVXObj;
+using VXRecTyp::StrToVXRecID;
+using VXRecTyp::TVXRecID;
+
+constexpr TVXRecID BIG = StrToVXRecID("BIG");
+constexpr TVXRecID GRP = StrToVXRecID("GRP");
+constexpr TVXRecID SRT = StrToVXRecID("SRT");
+
+VXRecTyp::TVXRecDesc GroupDesc = [] {
+  VXRecTyp::TVXRecDesc r;
+  r.Caption = "Group";
+  r.Flags = VXObju::ofHasChildren;
+  return r;
+}();
+
+// A child with five fields.
+class TBenchChild : public TVXObj {
+  VX_CLASS(TBenchChild, TVXObj);
+
+ public:
+  int32_t FCount = 1;
+  double FRate = 2;
+  int16_t FLevel = 3;
+  System::ShortString<15> FUnit = "mAU";
+  float FGain = 4;
+  static void DeclareProps(TypInfo::TPropDecl<TBenchChild>& p) {
+    p.Prop<&TBenchChild::FCount>("Count");
+    p.Prop<&TBenchChild::FRate>("Rate");
+    p.Prop<&TBenchChild::FLevel>("Level");
+    p.Prop<&TBenchChild::FUnit>("Unit");
+    p.Prop<&TBenchChild::FGain>("Gain");
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// A parent of children.
+class TBenchGroup : public TVXObj {
+  VX_CLASS(TBenchGroup, TVXObj);
+
+ public:
+  VXRecTyp::TVXRecDesc* GetVXRecDesc() override { return &GroupDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// A child whose sort text is known when it enters its parent's child list.
+std::vector<std::string>* GSortKeys = nullptr;
+std::size_t GNextKey = 0;
+
+class TBenchSorted : public TVXObj {
+  VX_CLASS(TBenchSorted, TVXObj);
+
+ public:
+  std::string FKey;
+  static void DeclareProps(TypInfo::TPropDecl<TBenchSorted>& p) { p.Prop<&TBenchSorted::FKey>("Key"); }
+  std::string GetSortStr() const override { return FKey; }
+  void DoOnCreate(TVXRecID ID) override {
+    FKey = (*GSortKeys)[GNextKey++];
+    inherited::DoOnCreate(ID);
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+class TBenchFile : public TVXObj {
+  VX_CLASS(TBenchFile, TVXObj);
+
+ public:
+  TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID) override {
+    if (ID == BIG) return TBenchChild::Create(Parent, ID);
+    if (ID == GRP) return TBenchGroup::Create(Parent, ID);
+    if (ID == SRT) return TBenchSorted::Create(Parent, ID);
+    return TVXObj::Create(Parent, ID);
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+using FileOwner = System::TOwned<TBenchFile>;
+
+FileOwner NewFile() { return FileOwner(TBenchFile::Create(nullptr, VXRecTyp::VXFRecID)); }
+
+// Adds N children of kind ID to Parent inside one change lock.
+void AddChildren(TVXObj* Parent, TVXRecID ID, int64_t N) {
+  VXObju::TChangeLock lock(Parent);
+  for (int64_t i = 0; i < N; ++i) Parent->Add(ID);
+  lock.Unlock();
+}
+
+constexpr int64_t kMillion = 1000000;
+
+// ---- Creation against plain structs
+
+// Both sides of the pair start warm: the memory of one whole run has been taken from and
+// given back to the allocator before the first timed iteration.
+void BM_CreateChildren_Ours(benchmark::State& state) {
+  {
+    FileOwner warm = NewFile();
+    AddChildren(warm.get(), BIG, kMillion);
+  }
+  for (auto _ : state) {
+    FileOwner file = NewFile();
+    AddChildren(file.get(), BIG, kMillion);
+    benchmark::DoNotOptimize(file->GetChildCount());
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kMillion);
+}
+
+// A plain record of the child's size: the 40-byte header and the five fields' bytes.
+struct TPlainRecord {
+  uint8_t Header[40] = {};
+  int32_t Count = 1;
+  double Rate = 2;
+  int16_t Level = 3;
+  char Unit[16] = {3, 'm', 'A', 'U'};
+  float Gain = 4;
+};
+
+void BM_CreateChildren_Reference(benchmark::State& state) {
+  {
+    std::vector<std::unique_ptr<TPlainRecord>> warm;
+    for (int64_t i = 0; i < kMillion; ++i) warm.push_back(std::make_unique<TPlainRecord>());
+  }
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<TPlainRecord>> records;
+    for (int64_t i = 0; i < kMillion; ++i) records.push_back(std::make_unique<TPlainRecord>());
+    benchmark::DoNotOptimize(records.data());
+    state.PauseTiming();
+    records.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kMillion);
+}
+
+// ---- Clear and destruction
+
+void BM_Clear(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileOwner file = NewFile();
+    AddChildren(file.get(), BIG, n);
+    state.ResumeTiming();
+    file->Clear();
+    benchmark::DoNotOptimize(file->GetChildCount());
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_DestroyTree(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileOwner file = NewFile();
+    AddChildren(file.get(), BIG, n);
+    state.ResumeTiming();
+    file.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// ---- Sorted insertion
+
+void BM_SortedInsert(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::vector<std::string> keys(static_cast<std::size_t>(n));
+  std::mt19937 rng(42);
+  for (auto& k : keys) k = std::to_string(1000000000u + rng() % 1000000000u);  // ten digits
+  if (state.range(1) == 1) std::sort(keys.begin(), keys.end());
+  GSortKeys = &keys;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileOwner file = NewFile();
+    TVXObj* parent = file->Add(GRP);
+    parent->SetFlag(VXObju::ofSorted, true);
+    GNextKey = 0;
+    state.ResumeTiming();
+    AddChildren(parent, SRT, n);
+    state.PauseTiming();
+    // Same place as "before the first child whose sort text is greater".
+    for (int i = 1; i < parent->GetChildCount(); ++i)
+      if (parent->GetChild(i - 1)->GetSortStr() > parent->GetChild(i)->GetSortStr()) state.SkipWithError("not sorted");
+    file.reset();
+    state.ResumeTiming();
+  }
+  GSortKeys = nullptr;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// ---- Search over a 1,000,001-object tree: 1000 groups of 1000 children.
+
+TBenchFile* SearchTree() {
+  static FileOwner file = [] {
+    FileOwner f = NewFile();
+    VXObju::TChangeLock lock(f.get());
+    for (int g = 0; g < 1000; ++g) AddChildren(f->Add(GRP), BIG, 1000);
+    lock.Unlock();
+    return f;
+  }();
+  return file.get();
+}
+constexpr int64_t kTreeObjects = 1 + 1000 + 1000 * 1000;
+
+void BM_FindObj(benchmark::State& state) {
+  TBenchFile* file = SearchTree();
+  for (auto _ : state) {
+    TVXObj* found = nullptr;
+    benchmark::DoNotOptimize(file->FindObj(StrToVXRecID("NON"), 0, found));
+  }
+  state.SetItemsProcessed(state.iterations() * kTreeObjects);
+}
+
+void BM_FindByVXObjPath(benchmark::State& state) {
+  TBenchFile* file = SearchTree();
+  const std::string path = state.range(0) == 0 ? "nomatch" : "NON:x";
+  for (auto _ : state) {
+    TVXObj* found = nullptr;
+    benchmark::DoNotOptimize(file->FindByVXObjPath(path, 0, found));
+  }
+  state.SetItemsProcessed(state.iterations() * kTreeObjects);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CreateChildren_Ours)->Name("CreateChildren/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateChildren_Reference)->Name("CreateChildren/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clear)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DestroyTree)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Second argument 0: random sort order; 1: ascending (every place is the end: the search
+// alone, without moving the child list).
+BENCHMARK(BM_SortedInsert)
+    ->Args({25000, 0})
+    ->Args({50000, 0})
+    ->Args({100000, 0})
+    ->Args({25000, 1})
+    ->Args({50000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// Arg 0: a plain value compared with every object's name; Arg 1: a kind step.
+BENCHMARK(BM_FindObj)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindByVXObjPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return vexa_bench::RunWithRatios(argc, argv, 10.0); }

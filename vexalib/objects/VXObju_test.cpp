@@ -1,0 +1,1503 @@
+#include "vexalib/objects/VXObju.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vexalib/objects/PropUtl.h"
+#include "vexalib/objects/VXRecUtl.h"
+#include "vexalib/platform/DateTime.h"
+#include "vexalib/platform/Interaction.h"
+#include "vexalib/platform/Lists.h"
+#include "vexalib/util/Links.h"
+#include "vexalib/util/Msgu.h"
+
+namespace {
+
+using namespace vexa;
+using namespace vexa::VXObju;
+using Messages::LRESULT;
+using Messages::TMessage;
+using System::TOwned;
+using VXRecTyp::StrToVXRecID;
+using VXRecTyp::TVXFldDescs;
+using VXRecTyp::TVXRecDesc;
+
+constexpr TVXRecID SMP = StrToVXRecID("SMP");
+constexpr TVXRecID CHR = StrToVXRecID("CHR");
+constexpr TVXRecID MET = StrToVXRecID("MET");
+constexpr TVXRecID STP = StrToVXRecID("STP");
+constexpr TVXRecID VAL = StrToVXRecID("VAL");
+constexpr TVXRecID NOD = StrToVXRecID("NOD");
+constexpr TVXRecID EAR = StrToVXRecID("EAR");
+constexpr TVXRecID RSV = StrToVXRecID("RSV");
+constexpr TVXRecID TRN = StrToVXRecID("TRN");
+constexpr TVXRecID VXF = VXRecTyp::VXFRecID;
+constexpr TVXRecID VXR = VXRecTyp::VXRRecID;
+
+VX_ENUM(TDetKind, dtNone, dtDetector, dtPump)
+
+// ---------------------------------------------------------------------------------------
+// A small application: a file class that makes the kinds below, samples with
+// chromatograms, methods with steps, and a class with one field of every kind the user
+// text handles. Each class declares its fields, its description and its overrides in a
+// few lines; the record length comes from the fields.
+
+TVXRecID SampleChildren[] = {CHR};
+TVXFldDescs SampleFields = [] {
+  TVXFldDescs d{};
+  d[0].Caption = "Sample name";
+  d[2].Flags = VXRecTyp::ffMemo;
+  return d;
+}();
+TVXRecDesc SampleDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Sample";
+  r.ChildRecIDs = SampleChildren;
+  r.ChildRecIDCount = 1;
+  r.FldDescs = &SampleFields;
+  r.Flags = ofHasRecName | ofHasChildren;
+  r.BrowseFields = "SampleName,Volume";
+  return r;
+}();
+
+class TTstSample : public TVXObj {
+  VX_CLASS(TTstSample, TVXObj);
+
+ public:
+  int32_t FVolume = 0;
+  std::string FNote;
+  double FConc = 0;
+  TDetKind FKind = dtNone;
+
+  // Field 0, the record name, lives in the record block right after the header.
+  System::ShortString<20> GetSampleName() const { return GetRecStr(VXRecTyp::rhRecName); }
+  void SetSampleName(const System::ShortString<20>& Value) { SetRecStr(VXRecTyp::rhRecName, Value.View(), 20); }
+
+  static void DeclareProps(TypInfo::TPropDecl<TTstSample>& p) {
+    p.Prop<&TTstSample::GetSampleName, &TTstSample::SetSampleName>("SampleName");
+    p.Prop<&TTstSample::FVolume>("Volume");
+    p.Prop<&TTstSample::FNote>("Note");
+    p.Prop<&TTstSample::FConc>("Conc");
+    p.Prop<&TTstSample::FKind>("Kind");
+  }
+  TVXRecDesc* GetVXRecDesc() override { return &SampleDesc; }
+  std::string GetSortStr() const override { return GetRecName(); }
+  void DoOnCreate(TVXRecID ID) override {
+    inherited::DoOnCreate(ID);
+    FVolume = 10;
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+TVXRecDesc ChromDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Chromatogram";
+  r.Flags = ofHasRecName | ofHasChildren;
+  return r;
+}();
+
+class TTstChrom : public TTstSample {
+  VX_CLASS(TTstChrom, TTstSample);
+
+ public:
+  float FArea = 0;
+  static void DeclareProps(TypInfo::TPropDecl<TTstChrom>& p) { p.Prop<&TTstChrom::FArea>("Area"); }
+  TVXRecDesc* GetVXRecDesc() override { return &ChromDesc; }
+
+ protected:
+  using TTstSample::TTstSample;
+};
+
+TVXRecID MethodChildren[] = {STP};
+TVXRecDesc MethodDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Method";
+  r.ChildRecIDs = MethodChildren;
+  r.ChildRecIDCount = 1;
+  r.Flags = ofHasChildren;
+  return r;
+}();
+
+class TTstMethod : public TVXObj {
+  VX_CLASS(TTstMethod, TVXObj);
+
+ public:
+  std::string FTitle;
+  static void DeclareProps(TypInfo::TPropDecl<TTstMethod>& p) { p.Prop<&TTstMethod::FTitle>("Title"); }
+  TVXRecDesc* GetVXRecDesc() override { return &MethodDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+TVXFldDescs StepFields = [] {
+  TVXFldDescs d{};
+  d[0].Flags = VXRecTyp::ffSortField;
+  return d;
+}();
+TVXRecDesc StepDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Step";
+  r.FldDescs = &StepFields;
+  r.NameProp = "Label";
+  return r;
+}();
+
+class TTstStep : public TVXObj {
+  VX_CLASS(TTstStep, TVXObj);
+
+ public:
+  int32_t FTime = 0;
+  std::string FLabel;
+  static void DeclareProps(TypInfo::TPropDecl<TTstStep>& p) {
+    p.Prop<&TTstStep::FTime>("Time");
+    p.Prop<&TTstStep::FLabel>("Label");
+  }
+  TVXRecDesc* GetVXRecDesc() override { return &StepDesc; }
+  std::string GetSortStr() const override { return NumToSortStr(FTime); }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// Field indices of TTstValues.
+enum { vVol, vAmount, vRatio, vDet, vStamp, vFile, vDir, vRun, vModes, vSrc, vSrcPtr, vCode, vGain };
+
+TVXFldDescs ValueFields = [] {
+  TVXFldDescs d{};
+  d[vVol].UserCoef = 100;
+  d[vAmount].UserCoef = 1000;
+  d[vAmount].NumDec = 2;
+  d[vRatio].UserCoef = 1000;
+  d[vDet].StripPrefix = "dt";
+  d[vStamp].Flags = VXRecTyp::ffFileDateTime;
+  d[vFile].Flags = VXRecTyp::ffFileName;
+  d[vFile].DefDir = "/data/methods";
+  d[vFile].Filter = "Methods|*.met";
+  d[vFile].Caption = "Method file";
+  d[vDir].Flags = VXRecTyp::ffDir;
+  d[vDir].Caption = "Data folder";
+  d[vRun].Flags = VXRecTyp::ffMethod;
+  d[vSrc].Flags = VXRecTyp::ffVXEnum;
+  d[vSrc].ValuesSourceRecID = SMP;
+  return d;
+}();
+TVXRecDesc ValuesDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Values";
+  r.FldDescs = &ValueFields;
+  return r;
+}();
+
+class TTstValues : public TVXObj {
+  VX_CLASS(TTstValues, TVXObj);
+
+ public:
+  int32_t FVol = 0;
+  int32_t FAmount = 0;
+  double FRatio = 0;
+  TDetKind FDet = dtNone;
+  int32_t FStamp = 0;
+  std::string FFile;
+  std::string FDir;
+  System::TNotifyEvent FRun;
+  System::TSet<TDetKind> FModes;
+  std::string FSrc;
+  int32_t FSrcPtr = 0;
+  System::ShortString<8> FCode;
+  float FGain = 0;
+  static void DeclareProps(TypInfo::TPropDecl<TTstValues>& p) {
+    p.Prop<&TTstValues::FVol>("Vol");
+    p.Prop<&TTstValues::FAmount>("Amount");
+    p.Prop<&TTstValues::FRatio>("Ratio");
+    p.Prop<&TTstValues::FDet>("Det");
+    p.Prop<&TTstValues::FStamp>("Stamp");
+    p.Prop<&TTstValues::FFile>("File");
+    p.Prop<&TTstValues::FDir>("Dir");
+    p.Prop<&TTstValues::FRun>("Run");
+    p.Prop<&TTstValues::FModes>("Modes");
+    p.Prop<&TTstValues::FSrc>("Src");
+    p.Prop<&TTstValues::FSrcPtr>("Src_Src_Ptr");
+    p.Prop<&TTstValues::FCode>("Code");
+    p.Prop<&TTstValues::FGain>("Gain");
+  }
+  TVXRecDesc* GetVXRecDesc() override { return &ValuesDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// Reads a header field before the record block exists.
+class TTstEarly : public TVXObj {
+  VX_CLASS(TTstEarly, TVXObj);
+
+ public:
+  void DoOnCreate(TVXRecID ID) override {
+    (void)GetFlags();
+    inherited::DoOnCreate(ID);
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// Reserves storage beyond its fields.
+class TTstReserved : public TVXObj {
+  VX_CLASS(TTstReserved, TVXObj);
+
+ public:
+  int32_t GetMinRecLen() const override { return 200; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// A kind whose caption is translated (made only while a translator is installed).
+TVXRecDesc TranslatedDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Translated kind";
+  return r;
+}();
+
+class TTstTranslated : public TVXObj {
+  VX_CLASS(TTstTranslated, TVXObj);
+
+ public:
+  TVXRecDesc* GetVXRecDesc() override { return &TranslatedDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// The file class: makes the kinds above; remembers the "/" paths it was handed.
+class TTstFile : public TVXObj {
+  VX_CLASS(TTstFile, TVXObj);
+
+ public:
+  int SlashPaths = 0;
+  TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID) override {
+    switch (ID) {
+      case SMP: return TTstSample::Create(Parent, ID);
+      case CHR: return TTstChrom::Create(Parent, ID);
+      case MET: return TTstMethod::Create(Parent, ID);
+      case STP: return TTstStep::Create(Parent, ID);
+      case VAL: return TTstValues::Create(Parent, ID);
+      case EAR: return TTstEarly::Create(Parent, ID);
+      case RSV: return TTstReserved::Create(Parent, ID);
+      case TRN: return TTstTranslated::Create(Parent, ID);
+      default: return TVXObj::Create(Parent, ID);
+    }
+  }
+  bool FindByVXObjPath(const std::string& Path, int Opt, TVXObj*& Obj) override {
+    if (!Path.empty() && Path[0] == '/') ++SlashPaths;
+    return inherited::FindByVXObjPath(Path, Opt, Obj);
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// A user that records what it is told.
+class TTstUser : public Classes::TComponent {
+  VX_CLASS(TTstUser, Classes::TComponent);
+
+ public:
+  std::vector<std::string>* Log = nullptr;
+  std::vector<uint32_t> Codes;
+  TVXObj* Obj = nullptr;
+  bool UnregisterOnDestroyed = true;
+  uint32_t ThrowOn = 0;
+  std::map<uint32_t, LRESULT> Answers;
+  std::function<void(uint32_t)> OnNotify;
+
+  void BeforeDestruction() override {
+    if (Obj) Obj->UserUnregister(this);
+    Obj = nullptr;
+    inherited::BeforeDestruction();
+  }
+  void Use(TVXObj* AObj) {
+    Obj = AObj;
+    AObj->UserRegister(this);
+  }
+  int Count(uint32_t Code) const { return static_cast<int>(std::count(Codes.begin(), Codes.end(), Code)); }
+  void Dispatch(TMessage& Msg) override {
+    if (Msg.Msg != Messages::WM_VXOBJNOTIFY) return inherited::Dispatch(Msg);
+    const auto code = static_cast<uint32_t>(Msg.WParam);
+    Codes.push_back(code);
+    if (Log) Log->push_back(Name() + ":" + std::to_string(code));
+    if (auto it = Answers.find(code); it != Answers.end()) Msg.Result = it->second;
+    if (OnNotify) OnNotify(code);
+    if (code == ThrowOn) throw System::Exception("handler " + std::to_string(code));
+    if (code == ncObjDestroyed && UnregisterOnDestroyed && Obj) {
+      TVXObj* o = Obj;
+      Obj = nullptr;
+      o->UserUnregister(this);
+    }
+  }
+
+ protected:
+  using TComponent::TComponent;
+};
+
+class TLogCapture : public Links::TExeLogTarget {
+ public:
+  std::vector<std::string> Lines, Errors;
+  void ExeLogLine(const std::string& Msg) override { Lines.push_back(Msg); }
+  void ExeLogError(const std::string& Msg) override { Errors.push_back(Msg); }
+};
+
+class TVXObjTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Links::ConnectExeLog(&Log);
+    Msgu::SetMsgProc(Msgu::mpSysError, Msgu::TSysErrorProc([this](const std::string& T) { SysErrors.push_back(T); }));
+    File.reset(TTstFile::Create(nullptr, VXF));
+  }
+  void TearDown() override {
+    File.reset();
+    Msgu::SetMsgProc(Msgu::mpSysError, nullptr);
+    Links::DisconnectExeLog(&Log);
+    UserMode = VXRecTyp::umUser;
+    FLogUsersNotify = FLogUserRegUnreg = false;
+  }
+  TTstSample* AddSample(TVXObj* Parent, const std::string& Name) {
+    auto* s = static_cast<TTstSample*>(Parent->Add(SMP));
+    s->SetRecName(Name);
+    return s;
+  }
+  TOwned<TTstUser> NewUser(const std::string& Name, TVXObj* Obj, std::vector<std::string>* ALog = nullptr) {
+    TOwned<TTstUser> u(TTstUser::Create(nullptr));
+    if (!Name.empty()) u->SetName(Name);
+    u->Log = ALog;
+    if (Obj) u->Use(Obj);
+    return u;
+  }
+
+  TLogCapture Log;
+  std::vector<std::string> SysErrors;
+  TOwned<TTstFile> File;
+};
+
+template <class F>
+std::string ErrorOf(F&& Action) {
+  try {
+    Action();
+  } catch (const EVXObj& e) {
+    return e.Message();
+  } catch (const System::Exception& e) {
+    return std::string("other: ") + e.Message();
+  }
+  return "no error";
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+TEST_F(TVXObjTest, CreationRunsTheMostDerivedBehaviourInsideTheFactory) {
+  const double before = DateTime::Now();
+  auto* s = static_cast<TTstSample*>(File->Add(SMP));
+  EXPECT_EQ(s->FVolume, 10);  // the derived DoOnCreate ran
+  EXPECT_EQ(s->GetRecSize(), 78);  // its GetMinRecLen sized the block
+  EXPECT_EQ(s->GetRecLen(), 78);
+  EXPECT_EQ(s->GetFlags(), ofNew | ofHasRecName | ofHasChildren);  // with the class's default flags
+  EXPECT_GE(s->GetCreateTime(), before - 1.0 / DateTime::MSecsPerDay);
+  EXPECT_LE(s->GetCreateTime(), s->GetChangeTime());
+  EXPECT_EQ(s->GetOwnerObj(), File.get());
+  ASSERT_EQ(File->GetChildCount(), 1);
+  EXPECT_EQ(File->GetChild(0), s);
+  ASSERT_NE(s->GetObjDesc(), nullptr);
+  EXPECT_EQ(s->GetObjDesc()->GetCaption(), "Sample");
+  EXPECT_EQ(s->GetObjDesc()->GetObjClass(), TTstSample::StaticClass());
+  EXPECT_EQ(s->GetChildType(), ctObjChildren);
+  EXPECT_TRUE(File->IsFlagSet(ofHasChildren));  // VXF gets it from its record ID
+
+  const int refs = s->GetObjDesc()->GetRefCount();
+  File->Add(SMP)->Free();
+  EXPECT_EQ(s->GetObjDesc()->GetRefCount(), refs);
+}
+
+TEST_F(TVXObjTest, RecordLengthComesFromTheDeclaredFields) {
+  struct TCase {
+    TVXRecID ID;
+    int32_t MinRecLen;
+  } cases[] = {
+      {NOD, 40},  // TVXObj: no fields
+      {SMP, 40 + 21 + 4 + 4 + 8 + 1},
+      {CHR, 40 + 21 + 4 + 4 + 8 + 1 + 4},  // inherits the sample's fields
+      {VAL, 40 + 4 + 4 + 8 + 1 + 4 + 4 + 4 + 8 + 1 + 4 + 4 + 9 + 4},
+      {RSV, 200},  // overridden
+  };
+  for (const TCase& c : cases) {
+    TVXObj* o = File->Add(c.ID);
+    EXPECT_EQ(o->GetMinRecLen(), c.MinRecLen) << VXRecTyp::VXRecIDToStrStrip(c.ID);
+    EXPECT_EQ(o->GetRecSize(), c.MinRecLen);
+  }
+  // FieldsLen counts each long text's characters beyond its 4-byte length.
+  auto* s = static_cast<TTstSample*>(File->GetChild(1));
+  s->FNote = "abcde";
+  s->CountFieldsLen(false);
+  EXPECT_EQ(s->GetFieldsLen(), 78 + 5);
+  EXPECT_EQ(PropUtl::GetPropIndex(s, "SampleName"), 6);  // fields start after ChangeTime
+}
+
+TEST_F(TVXObjTest, CreationErrorsLeaveNothingBehind) {
+  EXPECT_EQ(ErrorOf([] { TTstSample::Create(nullptr, SMP); }), "SMP 4012 Must have owner " + std::to_string(SMP));
+  EXPECT_EQ(ErrorOf([&] { File->Add(EAR); }), "id:None 4002 EmptyRec");
+  EXPECT_EQ(File->GetChildCount(), 0);
+  EXPECT_EQ(File->GetChangeLockCount(), 0);
+  // A root object needs no owner.
+  TOwned<TVXObj> root(TVXObj::Create(nullptr, VXR));
+  EXPECT_EQ(root->GetRecID(), VXR);
+}
+
+// ---------------------------------------------------------------------------------------
+// Record block and header
+
+TEST_F(TVXObjTest, HeaderIsLittleEndianAtItsOffsetsAndBackedByThePublishedProperties) {
+  TTstSample* s = AddSample(File.get(), "S12");
+  const uint8_t* r = s->Rec();
+  // The record name is the short text at offset 40.
+  EXPECT_EQ(r[40], 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r) + 41, 3), "S12");
+  EXPECT_EQ(s->GetRecName(), "S12");
+  s->SetFlags(0x01020304u);
+  s->SetOptions(-2);
+  s->SetCreateTime(2.5);
+  s->SetFieldsLen(0x0A0B0C0D);
+  EXPECT_EQ(std::vector<int>(r, r + 4), (std::vector<int>{'S', 'M', 'P', 0}));
+  EXPECT_EQ(std::vector<int>(r + 4, r + 8), (std::vector<int>{78, 0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(r + 8, r + 12), (std::vector<int>{4, 3, 2, 1}));
+  EXPECT_EQ(std::vector<int>(r + 32, r + 36), (std::vector<int>{0x0D, 0x0C, 0x0B, 0x0A}));
+  EXPECT_EQ(std::vector<int>(r + 36, r + 40), (std::vector<int>{0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(VXRecUtl::GetRecDouble(r, 12), 2.5);
+  EXPECT_EQ(s->GetRecIDStr(), std::string("SMP\0", 4));
+
+  // The published properties read and write the same bytes.
+  std::string t;
+  ASSERT_TRUE(PropUtl::ClassGetPropStr(s, PropUtl::GetPropIndex(s, "Flags"), t));
+  EXPECT_EQ(t, std::to_string(0x01020304));
+  EXPECT_NE(PropUtl::ClassSetPropStr(s, "Options", "77"), 0);
+  EXPECT_EQ(r[36], 77);
+  EXPECT_NE(PropUtl::ClassSetPropStr(s, "ChangeTime", "3.5"), 0);
+  EXPECT_EQ(VXRecUtl::GetRecDouble(r, 20), 3.5);
+
+  TVXObj* plain = File->Add(NOD);
+  plain->SetRecName("x");
+  EXPECT_EQ(plain->GetRecName(), "");
+}
+
+TEST_F(TVXObjTest, RecordBlockGrowsAndNeverShrinks) {
+  TTstSample* s = AddSample(File.get(), "AB");
+  s->SetRecSize(30);
+  EXPECT_EQ(s->GetRecSize(), 78);
+  s->SetRecSize(100);
+  EXPECT_EQ(s->GetRecSize(), 100);
+  EXPECT_EQ(s->GetRecLen(), 78);  // the block had one before
+  EXPECT_EQ(s->GetRecName(), "AB");
+  EXPECT_EQ(s->Rec()[99], 0);
+  s->SetRecLen(120);
+  EXPECT_EQ(s->GetRecLen(), 120);
+  EXPECT_EQ(ErrorOf([&] { s->SetRecSize(-1); }), "SMP 4005 -1");
+  EXPECT_EQ(ErrorOf([&] { s->CheckRecSize(121); }), "SMP 4004 InvalidRecSize 120 x 121");
+}
+
+TEST_F(TVXObjTest, DataObjectsKeepAStreamAndLengths) {
+  TVXObj* d = File->Add(NOD);
+  EXPECT_EQ(ErrorOf([&] { d->GetData(); }), "NOD 4007 Data 0");
+  EXPECT_EQ(ErrorOf([&] { d->SetDataLen(5); }), "NOD 4006 SetDataLen 5");
+  d->SetFlag(ofHasChildren | ofDataChild, true);
+  EXPECT_EQ(d->GetChildType(), ctDataChild);
+  d->GetData()->WriteBuffer("abcdef", 6);
+  EXPECT_EQ(d->GetDataLen(), 6);
+  d->SetDataLen(4);
+  EXPECT_EQ(d->GetData()->Size(), 4);
+  EXPECT_EQ(ErrorOf([&] {
+              TVXObj* e = File->Add(NOD);
+              e->SetFlag(ofHasChildren | ofDataChild | ofDataInFile, true);
+              e->GetData();
+            }),
+            "NOD 4016 DataStreamInit");
+  EXPECT_EQ(ErrorOf([&] { File->GetData(); }), "VXF 4007 Data 2");
+
+  // Child records: the sum of the children's field and data lengths, without ofNotSaved.
+  TTstSample* s = AddSample(File.get(), "A");
+  TVXObj* c1 = s->Add(CHR);
+  TVXObj* c2 = s->Add(CHR);
+  EXPECT_EQ(s->GetDataLen(), c1->GetFieldsLen() + c2->GetFieldsLen());
+  c2->SetFlag(ofNotSaved, true);
+  EXPECT_EQ(s->GetDataLen(), c1->GetFieldsLen());
+}
+
+// ---------------------------------------------------------------------------------------
+// Error codes and their texts
+
+TEST_F(TVXObjTest, ErrorsCarryRecordIDCodeAndExactText) {
+  TTstSample* s = AddSample(File.get(), "S1");
+  TVXObj* nod = File->Add(NOD);
+  TOwned<TVXObj> root(TVXObj::Create(nullptr, VXR));
+  TOwned<TTstUser> stranger(TTstUser::Create(nullptr));
+  struct TCase {
+    std::function<void()> Action;
+    std::string Message;
+  } cases[] = {
+      {[&] { nod->Add(CHR); }, std::string("NOD 4006 Add CHR\0", 17)},
+      {[&] { nod->GetTopOwner(); nod->Browse(); }, "VXF 4014 Only TVXFObj.BrowseObj should be used."},
+      {[&] { nod->Edit(); }, "VXF 4015 Only TVXFObj.EditObj should be used."},
+      {[&] { nod->EditModal(); }, "VXF 4015 Only TVXFObj.EditObj should be used."},
+      {[&] { root->GetTopOwner(); }, "VXR 4010 GetTopOwner"},
+      {[&] { root->Browse(); }, "VXR 4010 Browse"},
+      {[&] { root->Edit(); }, "VXR 4010 Edit"},
+      {[&] { root->EditModal(); }, "VXR 4010 EditModal"},
+      {[&] { root->GetVXRecDescOf(SMP); }, "VXR 4010 GetVXRecDescOF"},
+      {[&] { root->SetFlag(ofHasChildren, true); root->Add(SMP); }, "VXR 4011 Only TVXFObj.CreateObj should be used."},
+      {[&] { TOwned<TVXObj> top(TVXObj::Create(nullptr, StrToVXRecID("TOP"))); }, "TOP 4012 Must have owner 5263188"},
+      {[&] { TVXObj* o = nullptr; root->FindByVXObjPath("..X", 0, o); }, "VXR 4011 ..X"},
+      {[&] { s->UserUnregister(stranger.get()); }, "SMP 4018 VXObj: Trying unregister unregistered user."},
+      {[&] { s->FindField("Volumen"); }, "SMP 4019 Volumen"},
+      {[&] { TVXObjField::Create(s->GetFields(), "Name"); }, "SMP 4019 Name"},
+      {[&] { TVXObjField::Create(static_cast<TVXObjFields*>(nullptr), "Volume"); }, "TVXObjField.Create: nil AOwner"},
+      {[&] { s->DoChangeUnlock(); }, "SMP 4021 TVXObj.UpdateUnlock"},
+      {[&] { s->FillVXEnumNames(1, nullptr); }, "SMP 4024 TVXObj.FillVXEnumNames Volume"},
+      {[&] { File->SetActiveChildFieldIndex(-2); }, "VXF 4028 -2"},
+      {[&] { s->FindField("Kind")->SetValue("dtPump"); s->FindField("Kind")->GetFloat(); }, "SMP 4031 GetFloat Fld: Kind"},
+      {[&] { TVXObj* o = nullptr; File->FindByVXObjPath("A\"B", 0, o); }, "VXF 4032 A\"B"},
+      {[&] { TVXObj* o = nullptr; File->FindByVXObjPath("\"A\"B.C", 0, o); }, "VXF 4033 B.C"},
+      {[&] { TVXObj* o = nullptr; File->FindByVXObjPath("SMP:Volumen=3", 0, o); }, "SMP 4019 Volumen"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ErrorOf(c.Action), c.Message);
+  EXPECT_EQ(EVXObj("x", 4019).Code(), 4019);
+}
+
+TEST_F(TVXObjTest, FieldConversionsRefuseKindsThatDoNotConvert) {
+  auto* v = static_cast<TTstValues*>(File->Add(VAL));
+  TVXObjField* run = v->GetFields()->GetField(vRun);
+  EXPECT_EQ(ErrorOf([&] { run->GetInteger(); }), "VAL 4031 GetInteger Fld: Run");
+  EXPECT_EQ(ErrorOf([&] { run->SetInteger(1); }), "VAL 4031 SetInteger Run Fld: Run");
+  EXPECT_EQ(ErrorOf([&] { run->GetFloat(); }), "VAL 4031 GetFloat Fld: Run");
+  EXPECT_EQ(ErrorOf([&] { run->SetFloat(1); }), "VAL 4031 SetFloat Fld: Run");
+
+  TVXObjFields& f = *v->GetFields();
+  f[vVol]->SetInteger(42);
+  EXPECT_EQ(v->FVol, 42);
+  f[vCode]->SetInteger(17);
+  EXPECT_EQ(v->FCode, "17");
+  EXPECT_EQ(f[vCode]->GetInteger(), 17);
+  f[vCode]->SetValue("x1");
+  EXPECT_EQ(f[vCode]->GetInteger(), 0);  // text that is no number
+  f[vRatio]->SetFloat(2.25L);
+  EXPECT_EQ(v->FRatio, 2.25);
+  f[vVol]->SetFloat(2.5L);
+  EXPECT_EQ(v->FVol, 2);  // rounded, halves to even
+  EXPECT_EQ(f[vVol]->GetFloat(), 2);
+  f[vCode]->SetFloat(0.1L);
+  EXPECT_EQ(v->FCode, "0.1");
+  EXPECT_FLOAT_EQ(static_cast<float>(f[vCode]->GetFloat()), 0.1f);
+  f[vModes]->SetInteger(5);
+  EXPECT_EQ(v->FModes.Mask(), 5u);
+  EXPECT_EQ(f[vDet]->GetInteger(), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Children
+
+TEST_F(TVXObjTest, SortedParentsInsertBeforeTheFirstGreaterSortText) {
+  auto* m = static_cast<TTstMethod*>(File->Add(MET));
+  m->SetFlag(ofSorted | ofHasChildren, true);
+  // Sample sort text = record name; the name is set after creation, so build the order
+  // through a step class whose sort text is known at creation: here use the record name
+  // of samples created under a sorted sample parent.
+  TTstSample* p = AddSample(File.get(), "P");
+  p->SetFlag(ofSorted, true);
+  AddSample(p, "");  // placed at the end of an empty list
+  p->GetChild(0)->SetRecName("M");
+  AddSample(p, "");  // empty sort text: before "M"
+  EXPECT_EQ(p->GetChild(1)->GetRecName(), "M");
+  p->GetChild(0)->SetRecName("A");
+  AddSample(p, "");  // before "A" as well
+  std::vector<std::string> names;
+  for (TVXObj* c : p->GetChildList()) names.push_back(c->GetRecName());
+  EXPECT_EQ(names, (std::vector<std::string>{"", "A", "M"}));
+
+  // Steps sort numerically by their time once it is set (ffSortField re-sorts the owner).
+  for (int t : {30, 10, 20}) m->Add(STP)->GetFields()->GetField(0)->SetValue(std::to_string(t));
+  std::vector<int32_t> times;
+  for (TVXObj* c : m->GetChildList()) times.push_back(static_cast<TTstStep*>(c)->FTime);
+  EXPECT_EQ(times, (std::vector<int32_t>{10, 20, 30}));
+  int i = -1;
+  EXPECT_TRUE(m->FindIndexBySortStr(TVXObj::NumToSortStr(20), i));
+  EXPECT_EQ(i, 1);
+  EXPECT_FALSE(m->FindIndexBySortStr(TVXObj::NumToSortStr(25), i));
+  EXPECT_EQ(i, 2);
+  TVXObj* found = nullptr;
+  EXPECT_FALSE(m->FindBySortStr(TVXObj::NumToSortStr(99), found));
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(TVXObjTest, ActiveChildStaysTheSameObjectAndIsClearedWhenItDies) {
+  std::vector<std::string> log;
+  TTstSample* a = AddSample(File.get(), "A");
+  TTstSample* b = AddSample(File.get(), "B");
+  TOwned<TTstUser> u = NewUser("U", File.get(), &log);
+  File->SetActiveChild(b);
+  EXPECT_EQ(File->GetActiveChildIndex(), 1);
+  EXPECT_EQ(u->Count(ncActiveChildChanged), 1);
+  File->SetActiveChild(b);
+  EXPECT_EQ(u->Count(ncActiveChildChanged), 1);  // unchanged: no news
+
+  // InsertNextChild puts the next child at the active index once.
+  File->SetInsertNextChild(true);
+  TTstSample* n = AddSample(File.get(), "N");
+  EXPECT_EQ(File->GetChild(1), n);
+  EXPECT_FALSE(File->GetInsertNextChild());
+  EXPECT_EQ(File->GetActiveChild(), b);
+  a->Free();
+  EXPECT_EQ(File->GetActiveChild(), b);
+  b->Free();
+  EXPECT_EQ(File->GetActiveChild(), nullptr);
+  EXPECT_EQ(File->GetActiveChildIndex(), -1);
+  EXPECT_EQ(u->Count(ncActiveChildChanged), 2);
+  u->Obj = nullptr;
+  File->UserUnregister(u.get());
+}
+
+TEST_F(TVXObjTest, AddFindOrAddDeleteAndClear) {
+  auto* a = static_cast<TTstSample*>(File->FindOrAdd(SMP, "A"));
+  EXPECT_EQ(a->GetRecName(), "A");
+  EXPECT_EQ(File->FindOrAdd(SMP, "A"), a);
+  TTstSample* b = static_cast<TTstSample*>(File->FindOrAdd(SMP, "B"));
+  TTstSample* c = AddSample(File.get(), "C");
+  AddSample(a, "deep");
+  EXPECT_TRUE(File->OwnsObj(a->GetChild(0)));
+  EXPECT_FALSE(a->OwnsObj(b));
+  EXPECT_FALSE(a->OwnsObj(a));
+  EXPECT_EQ(a->GetChild(0)->GetTopOwner(), File.get());
+  EXPECT_TRUE(File->GetModified());
+
+  // ChildsDelete: kind, mask, ofNoDelete and a user who still needs the object.
+  b->SetFlag(ofNoDelete, true);
+  c->SetFlag(ofSelected, true);
+  a->SetFlag(ofSelected, true);
+  TOwned<TTstUser> keeper = NewUser("K", a);
+  keeper->Answers[ncCanDestroy] = 1;
+  File->ChildsDelete(SMP, ofSelected);
+  ASSERT_EQ(File->GetChildCount(), 2);
+  EXPECT_EQ(File->GetChild(0), a);
+  EXPECT_EQ(File->GetChild(1), b);
+  keeper->Answers.clear();
+  File->ChildsDelete(0, 0);
+  ASSERT_EQ(File->GetChildCount(), 1);
+  EXPECT_EQ(File->GetChild(0), b);
+  EXPECT_EQ(keeper->Count(ncObjDestroyed), 1);
+
+  File->Clear();
+  EXPECT_EQ(File->GetChildCount(), 0);
+  EXPECT_EQ(File->GetChangeLockCount(), 0);
+}
+
+TEST_F(TVXObjTest, SelectionByClickFollowsShiftAndCtrl) {
+  for (const char* n : {"A", "B", "C", "D", "E"}) AddSample(File.get(), n);
+  auto selection = [&] {
+    std::string s;
+    for (TVXObj* c : File->GetChildList()) s += c->IsFlagSet(ofSelected) ? '1' : '0';
+    return s;
+  };
+  struct TStep {
+    int Index;
+    uint32_t Shift;
+    const char* After;
+  } steps[] = {
+      {1, 0, "01000"},        // a click selects one
+      {3, 0, "00010"},        // another click moves it
+      {1, vsCtrl, "01010"},   // ctrl adds
+      {3, vsCtrl, "01000"},   // ctrl toggles
+      {4, vsShift, "01111"},  // shift: from the first other selected to here
+      {0, vsShift, "11000"},
+      {0, 0, "00000"},        // click on the only selected one toggles it off
+      {2, vsShift, "00100"},  // shift with no other selected toggles
+      {9, 0, "00100"},        // outside the list: nothing
+  };
+  for (const TStep& s : steps) {
+    File->ToggleSelectChild(s.Index, s.Shift);
+    EXPECT_EQ(selection(), s.After) << s.Index << "/" << s.Shift;
+  }
+  EXPECT_EQ(File->ChildWithFlagCount(ofSelected), 1);
+  int i = -1;
+  EXPECT_TRUE(File->ChildWithFlagNext(ofSelected, i));
+  EXPECT_EQ(i, 2);
+  EXPECT_FALSE(File->ChildWithFlagNext(ofSelected, i));
+}
+
+TEST_F(TVXObjTest, BrowsableFollowsUserModeAndBrowseKinds) {
+  TTstSample* s = AddSample(File.get(), "S");
+  TVXObj* c = s->Add(CHR);
+  EXPECT_FALSE(c->IsFlagSet(ofBrowsable));
+  UserMode = VXRecTyp::umSysop;
+  EXPECT_TRUE(c->IsFlagSet(ofBrowsable));
+  EXPECT_TRUE(File->IsFlagSet(ofBrowsable));
+  UserMode = VXRecTyp::umUser;
+  c->SetFlag(ofUserVisible, true);
+  EXPECT_TRUE(c->IsFlagSet(ofBrowsable));
+  s->GetObjDesc()->UpdateBrowseChildRecIDs("SMPID");  // the sample shows only SMP children now
+  EXPECT_FALSE(c->IsFlagSet(ofBrowsable));
+  EXPECT_TRUE(c->IsFlagSet(ofUserVisible));
+  s->GetObjDesc()->UpdateBrowseChildRecIDs("CHR");
+  EXPECT_TRUE(c->IsFlagSet(ofBrowsable));
+  s->GetObjDesc()->UpdateBrowseChildRecIDs("");
+  EXPECT_TRUE(s->IsChildRecID(CHR));
+  EXPECT_FALSE(s->IsChildRecID(SMP));
+  TVXObj* browse = nullptr;
+  EXPECT_TRUE(s->GetBrowseChild(browse));
+  EXPECT_EQ(browse, c);
+}
+
+// ---------------------------------------------------------------------------------------
+// Search
+
+class TVXObjSearchTest : public TVXObjTest {
+ protected:
+  // VXF: S1 (CHR 1, CHR 2 (CHR 3)), S2 (CHR 1), MET (STP a, STP b)
+  void SetUp() override {
+    TVXObjTest::SetUp();
+    S1 = AddSample(File.get(), "S1");
+    C11 = S1->Add(CHR);
+    C11->SetRecName("1");
+    C12 = S1->Add(CHR);
+    C12->SetRecName("2");
+    C123 = C12->Add(CHR);
+    C123->SetRecName("3");
+    S2 = AddSample(File.get(), "S2");
+    C21 = S2->Add(CHR);
+    C21->SetRecName("1");
+    M = File->Add(MET);
+    M->SetName("Meth");
+    for (const char* l : {"a", "b"}) static_cast<TTstStep*>(M->Add(STP))->FLabel = l;
+  }
+  TVXObj *S1, *C11, *C12, *C123, *S2, *C21, *M;
+};
+
+TEST_F(TVXObjSearchTest, FindObjOptionsChooseStartAndDepth) {
+  struct TCase {
+    TVXObj* From;
+    TVXRecID ID;
+    int Options;
+    std::string Name;
+    TVXObj* Expected;
+  } cases[] = {
+      {S1, SMP, 0, "", S1},                         // the start object is a candidate
+      {S1, SMP, foSkipStart, "", nullptr},          // ... unless skipped
+      {S1, CHR, 0, "3", C123},                      // depth first, any depth
+      {S1, CHR, foSkipStart | foDirectChildren, "3", nullptr},
+      {S1, CHR, foSkipStart | foDirectChildren, "2", C12},
+      {C123, SMP, foTopOwner, "S2", S2},            // from the top
+      {C11, CHR, foOwner | foDirectChildren, "2", C12},
+      {S2, CHR, 0, "1", C21},
+      {File.get(), CHR, 0, "1", C11},
+  };
+  for (const TCase& c : cases) {
+    TVXObj* found = nullptr;
+    EXPECT_EQ(c.From->FindObj(c.ID, c.Options, found, c.Name), c.Expected != nullptr);
+    EXPECT_EQ(found, c.Expected);
+  }
+  // Find next: every match once, in depth-first order, then false with Found cleared.
+  std::vector<TVXObj*> seen;
+  TVXObj* found = nullptr;
+  while (File->FindObj(CHR, foNext, found)) seen.push_back(found);
+  EXPECT_EQ(seen, (std::vector<TVXObj*>{C11, C12, C123, C21}));
+  EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(TVXObjSearchTest, ObjectPathsWithKindsFieldsQuotesAndOwners) {
+  auto* steps = static_cast<TTstStep*>(M->GetChild(0));
+  steps->FLabel = "x.y:z=1";
+  struct TCase {
+    TVXObj* From;
+    std::string Path;
+    TVXObj* Expected;
+  } cases[] = {
+      {File.get(), "SMP:", S1},                      // the first of the kind, depth first
+      {File.get(), "CHR:", C11},
+      {File.get(), "S2", S2},                        // a plain value: the name field, any depth
+      {File.get(), "3", C123},
+      {File.get(), "SMP:SampleName=S2.CHR:1", C21},  // kind, field, value, then below it
+      {File.get(), "SMP:S1.CHR:2", C12},
+      {File.get(), "SMP:S1.CHR:3", nullptr},         // a kind step whose value differs ends its branch
+      {File.get(), "CHR:3", nullptr},
+      {File.get(), "SMP:Volume=10", S1},             // any field by its user value
+      {File.get(), "Name=Meth", nullptr},            // a field step constrains this object only
+      {M, "Name=Meth", M},
+      {M, "STP:\"x.y:z=1\"", steps},                 // quoted value with . : =
+      {File.get(), "MET:.STP:b", nullptr},           // an empty value takes the rest as value
+      {File.get(), "MET:Name=", M},                  // a field with an empty value matches any
+      {C12, "..CHR:1", C11},                         // the owner resolves the rest
+      {C123, "..", C12},
+      {C123, "/SMP:S2", S2},                         // "/" goes to the top
+      {C123, "/", File.get()},
+      {File.get(), "SMP:S3", nullptr},
+  };
+  for (const TCase& c : cases) {
+    TVXObj* found = nullptr;
+    EXPECT_EQ(c.From->FindByVXObjPath(c.Path, 0, found), c.Expected != nullptr) << c.Path;
+    if (c.Expected) {
+      EXPECT_EQ(found, c.Expected) << c.Path;
+    }
+  }
+  // The top's file class got each "/" path once: the base does not hand it to itself again.
+  EXPECT_EQ(File->SlashPaths, 2);
+  // Name=A on an object named B fails without looking at its children.
+  S1->SetName("B");
+  C11->SetName("A");
+  TVXObj* found = nullptr;
+  EXPECT_FALSE(S1->FindByVXObjPath("Name=A", 0, found));
+  EXPECT_TRUE(S1->FindByVXObjPath("CHR:Name=A", 0, found));
+  EXPECT_EQ(found, C11);
+  // Through the keeper, from anywhere.
+  VXFKeeper()->CheckIn(File.get());
+  EXPECT_EQ(VXFKeeper()->CheckIn(File.get()), VXFKeeper()->Count() - 1);
+  found = nullptr;
+  EXPECT_TRUE(VXFKeeper()->FindByVXObjPath("SMP:S2.CHR:1", 0, found));
+  EXPECT_EQ(found, C21);
+  const int kept = VXFKeeper()->Count();
+  File.reset();  // a kept file object that dies leaves the keeper
+  EXPECT_EQ(VXFKeeper()->Count(), kept - 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting
+
+TEST_F(TVXObjTest, SortByFieldComparesByKindAndMinusOneRemovesTheComparison) {
+  struct TRow {
+    int32_t Vol;
+    double Ratio;
+    const char* File;
+  } rows[] = {{3, 2.5, "b"}, {1, NAN, "c"}, {2, -1, "a"}};
+  for (const TRow& r : rows) {
+    auto* x = static_cast<TTstValues*>(File->Add(VAL));
+    x->FVol = r.Vol;
+    x->FRatio = r.Ratio;
+    x->FFile = r.File;
+  }
+  TVXObj* plain = File->Add(NOD);  // no fields: compares lowest
+  TOwned<TTstUser> u = NewUser("U", File.get());
+  File->SetActiveChild(File->GetChild(0));  // the field index is checked against this child
+  auto order = [&](auto Get) {
+    std::vector<std::string> out;
+    for (TVXObj* c : File->GetChildList())
+      out.push_back(c == plain ? "-" : Get(static_cast<TTstValues*>(c)));
+    return out;
+  };
+  File->SortByField(vVol);
+  EXPECT_EQ(order([](TTstValues* x) { return std::to_string(x->FVol); }), (std::vector<std::string>{"-", "1", "2", "3"}));
+  File->SortByField(vRatio);  // NaN lowest among the floats
+  EXPECT_EQ(order([](TTstValues* x) { return std::to_string(x->FVol); }), (std::vector<std::string>{"-", "1", "2", "3"}));
+  File->SortByField(vFile);  // texts
+  EXPECT_EQ(order([](TTstValues* x) { return x->FFile; }), (std::vector<std::string>{"-", "a", "b", "c"}));
+  EXPECT_EQ(u->Count(ncSorted), 3);
+
+  // The comparison needs the owner.
+  TVXObjCompare cmp = File->GetSortProc();
+  ASSERT_NE(cmp, nullptr);
+  TOwned<TVXObj> r1(TVXObj::Create(nullptr, VXR)), r2(TVXObj::Create(nullptr, VXR));
+  EXPECT_EQ(ErrorOf([&] { cmp(r1.get(), r2.get()); }), "VXR 4029 ChildCompareField");
+
+  // -1 removes the field comparison, and so does an index beyond the active child's fields.
+  File->SortByField(-1);
+  EXPECT_EQ(File->GetSortProc(), nullptr);
+  File->SortByField(vVol);
+  EXPECT_EQ(u->Count(ncSorted), 4);
+  File->SetActiveChild(plain);
+  File->SortByField(vRatio);
+  EXPECT_EQ(File->GetSortFieldIndex(), -1);
+  EXPECT_EQ(File->GetSortProc(), nullptr);
+  File->Sort();  // no comparison left: nothing happens
+  EXPECT_EQ(u->Count(ncSorted), 4);
+  File->SetFlag(ofSorted, true);
+  File->Sort();  // by sort text now, equal for all
+  EXPECT_EQ(u->Count(ncSorted), 5);
+  EXPECT_EQ(File->GetActiveChild(), plain);
+  u->Obj = nullptr;
+  File->UserUnregister(u.get());
+}
+
+// ---------------------------------------------------------------------------------------
+// Field values
+
+TEST_F(TVXObjTest, UserValuesScaleStripAndConvert) {
+  auto* v = static_cast<TTstValues*>(File->Add(VAL));
+  TVXObjFields& f = *v->GetFields();
+  struct TCase {
+    int Field;
+    std::string UsrIn;
+    std::string Stored;
+    std::string UsrOut;
+  } cases[] = {
+      {vVol, "2.5", "250", "2.5"},
+      {vVol, "4.35", "435", "4.35"},  // 434.99999999999994 rounds to 435
+      {vVol, "0.015", "2", "0.02"},   // 1.5: halves to even
+      {vVol, "0.025", "2", "0.02"},   // 2.5: halves to even
+      {vAmount, "2.5", "2500", "2.50"},
+      {vRatio, "0.435", "435", "0.435"},
+      {vDet, "Detector", "dtDetector", "Detector"},
+      {vFile, "/data/methods/m1.met", "m1", "m1"},
+      {vFile, "/other/m2.met", "/other/m2", "/other/m2"},  // not below DefDir: as given, less DefExt
+      {vCode, "plain", "plain", "plain"},
+  };
+  for (const TCase& c : cases) {
+    f[c.Field]->SetUsrValue(c.UsrIn);
+    if (c.Field == vFile && c.Stored == "m1") {
+      EXPECT_EQ(f[vFile]->GetAsFullFileName(), "/data/methods/m1.met");
+    }
+    EXPECT_EQ(f[c.Field]->GetValue(), c.Stored) << c.UsrIn;
+    EXPECT_EQ(f[c.Field]->GetUsrValue(), c.UsrOut) << c.UsrIn;
+  }
+  // The strip prefix is for users only.
+  UserMode = VXRecTyp::umSysop;
+  EXPECT_EQ(f[vDet]->GetUsrValue(), "dtDetector");
+  f[vDet]->SetUsrValue("dtPump");
+  EXPECT_EQ(v->FDet, dtPump);
+  UserMode = VXRecTyp::umUser;
+
+  // Packed file date-times.
+  const SysUtils::TDateTime when = DateTime::EncodeDate(2021, 3, 4) + DateTime::EncodeTime(5, 6, 8, 0);
+  f[vStamp]->SetUsrValue(DateTime::DateTimeToStr(when));
+  EXPECT_EQ(v->FStamp, DateTime::DateTimeToFileDate(when));
+  EXPECT_EQ(f[vStamp]->GetUsrValue(), DateTime::DateTimeToStr(when));
+  v->FStamp = 0;
+  EXPECT_EQ(f[vStamp]->GetUsrValue(), "");
+  EXPECT_THROW(f[vVol]->SetUsrValue("abc"), SysUtils::EConvertError);
+
+  // Handlers replace the conversion.
+  f[vCode]->OnGetUsrValue = TOnGetSetUsrValue(
+      [](void*, const std::string& s) -> std::string { return "<" + s + ">"; }, nullptr);
+  EXPECT_EQ(f[vCode]->GetUsrValue(), "<plain>");
+  EXPECT_EQ(v->GetFieldUsrValue(vCode), "<plain>");
+  f[vCode]->OnSetUsrValue = TOnGetSetUsrValue([](void*, const std::string& s) -> std::string { return s + "!"; }, nullptr);
+  f[vCode]->SetUsrValue("a");
+  EXPECT_EQ(v->FCode, "a!");
+
+  // Float fields accept "," and "." as typed.
+  f[vGain]->SetValue("1,5");
+  EXPECT_EQ(v->FGain, 1.5f);
+}
+
+TEST_F(TVXObjTest, ColoursMethodsAndTheNotifyingHelpers) {
+  auto* v = static_cast<TTstValues*>(File->Add(VAL));
+  TVXObjFields& f = *v->GetFields();
+  TOwned<TTstUser> u = NewUser("U", v);
+
+  // An ffMethod field keeps its handler in an action.
+  int runs = 0;
+  System::TNotifyEvent handler([](void* d, System::TObject*) { ++*static_cast<int*>(d); }, &runs);
+  EXPECT_FALSE(f[vRun]->GetMethod().Assigned());
+  f[vRun]->SetMethod(handler.Method());
+  EXPECT_EQ(f[vRun]->GetMethod(), handler.Method());
+  EXPECT_TRUE(f[vRun]->GetAction()->Execute());
+  EXPECT_EQ(runs, 1);
+  f[vVol]->SetMethod(handler.Method());  // not a method field
+  EXPECT_EQ(f[vVol]->GetAction(), nullptr);
+
+  f[vVol]->UpdateNow();
+  EXPECT_EQ(u->Count(ncUpdateNow), 1);
+
+  // Folder and file selection through the interaction provider.
+  Interaction::TScriptedProvider provider;
+  Interaction::TProviderScope scope(provider);
+  provider.AnswerFolderDialog({true, "/data/run1"}).Cancel(Interaction::qkFolderDialog);
+  provider.AcceptFile("/data/methods/m7.met").Cancel(Interaction::qkFileDialog);
+  f[vDir]->DoDirSelect();
+  EXPECT_EQ(v->FDir, "/data/run1/");
+  EXPECT_EQ(u->Count(ncDirSelected), 1);
+  f[vDir]->DoDirSelect();  // cancelled
+  EXPECT_EQ(u->Count(ncDirSelected), 1);
+  f[vFile]->DoFieldFileNameOpenSelect();
+  EXPECT_EQ(v->FFile, "m7");
+  EXPECT_EQ(u->Count(ncFileNameSelected), 1);
+  f[vFile]->DoFieldFileNameOpenSelect();
+  EXPECT_EQ(u->Count(ncFileNameSelected), 1);
+  const auto q = provider.Questions();
+  ASSERT_EQ(q.size(), 4u);
+  EXPECT_EQ(q[0].FolderDialog.Title, "Data folder");
+  EXPECT_EQ(q[0].FolderDialog.InitialDir, "");
+  EXPECT_EQ(q[1].FolderDialog.InitialDir, "/data/run1/");
+  EXPECT_EQ(q[2].FileDialog.Title, "Method file");
+  EXPECT_EQ(q[2].FileDialog.Filter, "Methods|*.met");
+  EXPECT_EQ(q[2].FileDialog.FileName, "");
+  EXPECT_EQ(q[2].FileDialog.InitialDir, "/data/methods");
+  EXPECT_EQ(q[3].FileDialog.FileName, "/data/methods/m7.met");
+  EXPECT_EQ(q[3].FileDialog.InitialDir, "");
+  EXPECT_TRUE(q[2].FileDialog.Options.Contains(Interaction::ofFileMustExist));
+
+  VXRecTyp::TColor pen = 7, brush = 8;
+  f[vDet]->DoGetColor(0, pen, brush);  // no colours for the field: unchanged
+  EXPECT_EQ(pen, 7);
+  EXPECT_EQ(brush, 8);
+  u->Obj = nullptr;
+  v->UserUnregister(u.get());
+}
+
+TEST_F(TVXObjTest, VXEnumNamesComeFromTheSourceHeldByHandle) {
+  TTstSample* src = AddSample(File.get(), "Src");
+  for (const char* n : {"C1", "C2"}) src->Add(CHR)->SetRecName(n);
+  auto* v = static_cast<TTstValues*>(File->Add(VAL));
+  TOwned<TTstUser> u = NewUser("U", v);
+  Classes::TStringList* names = Classes::TStringList::Create();
+  TOwned<Classes::TStringList> hold(names);
+
+  v->SetValuesSourceField("Src", src);
+  EXPECT_NE(v->FSrcPtr, 0);
+  EXPECT_EQ(v->GetValuesSourceField("Src"), src);
+  // The children of the source have no field "Src": an empty list, but the source is found.
+  v->FillVXEnumNames(vSrc, names);
+  EXPECT_EQ(names->Count(), 0);
+  EXPECT_EQ(u->Count(ncValuesSourceNeeded), 1);
+
+  // A number that names no live object is no reference.
+  const int32_t handle = v->FSrcPtr;
+  src->Free();
+  EXPECT_EQ(TVXObj::FindVXObjByHandle(handle), nullptr);
+  EXPECT_EQ(v->GetValuesSourceField("Src"), nullptr);
+  v->FSrcPtr = handle + 1;
+  EXPECT_EQ(v->GetValuesSourceField("Src"), nullptr);
+  EXPECT_EQ(ErrorOf([&] { v->FillVXEnumNames(vSrc, names); }), "VAL 4025 TVXObj.FillVXEnumNames Src");
+
+  // The keeper's search for the source kind becomes the descriptor's values source.
+  auto* other = static_cast<TTstValues*>(File->Add(VAL));
+  TTstSample* s2 = AddSample(File.get(), "S2");
+  (void)s2;
+  other->FSrc = "first";
+  // Values of the children named like the field: a sample whose children are VAL objects.
+  TTstSample* holder = AddSample(File.get(), "Holder");
+  (void)holder;
+  VXFKeeper()->CheckIn(File.get());
+  v->FSrcPtr = 0;
+  v->FillVXEnumNames(vSrc, names);  // finds the first SMP: S2 (no VAL children)
+  EXPECT_EQ(v->GetObjDesc()->GetField(vSrc)->GetValuesSource(), s2);
+  VXFKeeper()->CheckOut(File.get());
+  u->Obj = nullptr;
+  v->UserUnregister(u.get());
+}
+
+// ---------------------------------------------------------------------------------------
+// Copying
+
+TEST_F(TVXObjTest, AssignCopiesEveryFieldAfterALongTextSetSinceCounting) {
+  TTstSample* src = AddSample(File.get(), "Src");
+  src->SetFlag(ofHasChildren, true);
+  src->FVolume = 7;
+  src->FNote = std::string(300, 'n');  // FieldsLen counted before this is now stale
+  src->FConc = 1.25;
+  src->FKind = dtPump;
+  src->SetOptions(9);
+  src->Add(CHR)->SetRecName("kid");
+  TTstSample* dst = AddSample(File.get(), "Dst");
+  dst->Assign(src);
+  EXPECT_EQ(dst->GetRecName(), "Src");
+  EXPECT_EQ(dst->FVolume, 7);
+  EXPECT_EQ(dst->FNote, src->FNote);
+  EXPECT_EQ(dst->FConc, 1.25);  // after the long text: still copied
+  EXPECT_EQ(dst->FKind, dtPump);
+  EXPECT_EQ(dst->GetOptions(), 9);
+  EXPECT_EQ(dst->GetFieldsLen(), 78 + 300);
+  ASSERT_EQ(dst->GetChildCount(), 1);
+  EXPECT_EQ(dst->GetChild(0)->GetRecName(), "kid");
+  EXPECT_EQ(dst->GetChild(0)->ClassType(), TTstChrom::StaticClass());
+
+  // Assigning an object to itself keeps its children.
+  dst->Assign(dst);
+  EXPECT_EQ(dst->GetChildCount(), 1);
+  // Assigning a descendant: copied before the old children go.
+  TVXObj* kid = dst->GetChild(0);
+  kid->Add(CHR)->SetRecName("grandkid");
+  dst->Assign(kid);
+  ASSERT_EQ(dst->GetChildCount(), 1);
+  EXPECT_EQ(dst->GetChild(0)->GetRecName(), "grandkid");
+  EXPECT_EQ(dst->GetRecName(), "kid");  // other record ID: the properties of the same name
+
+  // Other record ID: properties by name as text.
+  auto* chr = static_cast<TTstChrom*>(src->GetChild(0));
+  chr->Assign(src);  // from its own owner: the children as they were
+  EXPECT_EQ(chr->FVolume, 7);
+  EXPECT_EQ(chr->GetRecName(), "Src");
+  ASSERT_EQ(chr->GetChildCount(), 1);
+  EXPECT_EQ(chr->GetChild(0)->GetRecName(), "kid");
+  EXPECT_EQ(chr->GetChild(0)->GetChildCount(), 0);
+  EXPECT_EQ(src->GetChildCount(), 1);  // the working copy is gone
+  EXPECT_THROW(src->Assign(static_cast<Classes::TPersistent*>(nullptr)), SysUtils::EConvertError);
+}
+
+TEST_F(TVXObjTest, CloneKeepsTheClassItsFieldsAndJoinsTheOwner) {
+  TTstSample* s = AddSample(File.get(), "S");
+  auto* c = static_cast<TTstChrom*>(s->Add(CHR));
+  c->SetFlag(ofHasChildren, true);
+  c->SetRecName("C");
+  c->FArea = 2.5f;
+  c->FVolume = 3;
+  c->Add(CHR)->SetRecName("inner");
+  TVXObj* clone = c->Clone();
+  EXPECT_EQ(clone->ClassType(), TTstChrom::StaticClass());
+  EXPECT_EQ(static_cast<TTstChrom*>(clone)->FArea, 2.5f);
+  EXPECT_EQ(static_cast<TTstChrom*>(clone)->FVolume, 3);
+  EXPECT_EQ(clone->GetRecName(), "C");
+  EXPECT_EQ(clone->GetOwnerObj(), s);
+  ASSERT_EQ(s->GetChildCount(), 2);
+  EXPECT_EQ(s->GetChild(1), clone);
+  ASSERT_EQ(clone->GetChildCount(), 1);
+  EXPECT_EQ(clone->GetChild(0)->GetRecName(), "inner");
+  // A file object clones without an owner.
+  TOwned<TVXObj> fileClone(File->Clone());
+  EXPECT_EQ(fileClone->ClassType(), TTstFile::StaticClass());
+  EXPECT_EQ(fileClone->GetChildCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Users and change notification
+
+TEST_F(TVXObjTest, ChangesInsideALockEndInOneUpdatePerLevel) {
+  std::vector<std::string> log;
+  TTstSample* s = AddSample(File.get(), "S");
+  TOwned<TTstUser> fileUser = NewUser("F", File.get(), &log);
+  TOwned<TTstUser> sampleUser = NewUser("S", s, &log);
+  s->SetModified(false);
+  File->SetModified(false);
+  s->DoChangeLock();
+  s->Add(CHR);
+  for (int i = 0; i < 1000000; ++i) s->DoChange();
+  EXPECT_EQ(s->GetPendingChangeCount(), 1000001);
+  EXPECT_FALSE(File->GetModified());
+  s->DoChangeUnlock();
+  EXPECT_EQ(log, (std::vector<std::string>{"S:7327", "S:7328", "S:7303", "F:7303"}));
+  EXPECT_EQ(s->GetPendingChangeCount(), 0);
+  EXPECT_TRUE(File->GetModified());
+  // SetModified(false) clears the descendants and the file object above.
+  s->GetChild(0)->SetModified(true);
+  s->SetModified(false);
+  EXPECT_FALSE(File->GetModified());
+
+  // Nested locks: only the outermost pair notifies.
+  log.clear();
+  s->DoChangeLock();
+  s->DoChangeLock();
+  s->DoChange();
+  s->DoChangeUnlock();
+  EXPECT_TRUE(s->DoChangeLocked());
+  s->DoChangeUnlock();
+  EXPECT_EQ(log, (std::vector<std::string>{"S:7327", "S:7328", "S:7303", "F:7303"}));
+
+  // Without a lock a change goes up at once.
+  log.clear();
+  s->GetChild(0)->DoChange();
+  EXPECT_EQ(log, (std::vector<std::string>{"S:7303", "F:7303"}));
+  fileUser->Obj = sampleUser->Obj = nullptr;
+  File->UserUnregister(fileUser.get());
+  s->UserUnregister(sampleUser.get());
+}
+
+TEST_F(TVXObjTest, UnlockLeavesNoPendingChangesWhenAHandlerThrows) {
+  TTstSample* s = AddSample(File.get(), "S");
+  TOwned<TTstUser> u = NewUser("U", s);
+  u->ThrowOn = ncChangeUnlocked;
+  s->DoChangeLock();
+  s->DoChange();
+  EXPECT_THROW(s->DoChangeUnlock(), System::Exception);
+  EXPECT_EQ(s->GetChangeLockCount(), 0);
+  EXPECT_EQ(s->GetPendingChangeCount(), 0);
+  EXPECT_TRUE(s->GetModified());
+  EXPECT_EQ(s->GetNotifyCode(), 0u);
+  u->ThrowOn = 0;
+  s->DoChange();
+  EXPECT_EQ(u->Count(ncObjUpdated), 1);
+
+  // A lock released on the way out of an exception never throws: the handler's error goes
+  // to SysError and the first error reaches the caller.
+  u->ThrowOn = ncChangeUnlocked;
+  EXPECT_EQ(ErrorOf([&] { s->Add(EAR); }), "id:None 4002 EmptyRec");
+  EXPECT_EQ(s->GetChangeLockCount(), 0);
+  ASSERT_EQ(SysErrors.size(), 1u);
+  EXPECT_NE(SysErrors[0].find("handler 7328"), std::string::npos);
+  u->Obj = nullptr;
+  u->ThrowOn = 0;
+  s->UserUnregister(u.get());
+}
+
+TEST_F(TVXObjTest, NotificationInProgressIsNotRepeatedAndANestedOneClearsIt) {
+  TTstSample* s = AddSample(File.get(), "S");
+  TOwned<TTstUser> u = NewUser("U", s);
+  int depth = 0;
+  u->OnNotify = [&](uint32_t code) {
+    if (code != ncObjUpdated || depth++ > 0) return;
+    EXPECT_EQ(s->GetNotifyCode(), ncObjUpdated);
+    s->UsersNotify(ncObjUpdated);  // the same code: nothing
+    EXPECT_EQ(u->Count(ncObjUpdated), 1);
+    s->UsersNotify(ncUpdateNow);  // another code clears the one in progress
+    EXPECT_EQ(s->GetNotifyCode(), 0u);
+    s->UsersNotify(ncObjUpdated);  // and so this one goes out
+  };
+  u->Answers[ncObjUpdated] = 5;
+  EXPECT_EQ(s->UsersNotify(ncObjUpdated), 5);
+  EXPECT_EQ(u->Count(ncObjUpdated), 2);
+  EXPECT_EQ(u->Count(ncUpdateNow), 1);
+  EXPECT_EQ(s->GetNotifyCode(), 0u);
+  u->Obj = nullptr;
+  s->UserUnregister(u.get());
+}
+
+TEST_F(TVXObjTest, UsersLeavingDuringANotificationAreSkippedSafely) {
+  TTstSample* s = AddSample(File.get(), "S");
+  TOwned<TTstUser> a = NewUser("A", s);
+  TOwned<TTstUser> b = NewUser("B", s);
+  TOwned<TTstUser> late = NewUser("L", nullptr);
+  a->OnNotify = [&](uint32_t code) {
+    if (code != ncObjUpdated) return;
+    s->UserUnregister(b.get());
+    b->Obj = nullptr;
+    b.reset();  // gone while the walk is on
+    late->Use(s);  // registered meanwhile: not told this time
+  };
+  s->UsersUpdate();
+  EXPECT_EQ(a->Count(ncObjUpdated), 1);
+  EXPECT_EQ(late->Count(ncObjUpdated), 0);
+  EXPECT_EQ(s->GetUserCount(), 2);
+  a->OnNotify = nullptr;
+  s->UsersUpdate();
+  EXPECT_EQ(late->Count(ncObjUpdated), 1);
+  // Registration by message, and a user registered twice is removed once per call.
+  TMessage msg;
+  msg.Msg = Messages::WM_VXOBJNOTIFY;
+  msg.WParam = ncUserRegister;
+  msg.LParam = reinterpret_cast<Messages::LPARAM>(static_cast<System::TObject*>(late.get()));
+  s->Dispatch(msg);
+  EXPECT_EQ(s->GetUserCount(), 3);
+  msg.WParam = ncUserUnregister;
+  s->Dispatch(msg);
+  s->Dispatch(msg);
+  EXPECT_EQ(s->GetUserCount(), 1);
+  EXPECT_EQ(s->GetUser(0), a.get());
+  System::TObject* user = nullptr;
+  TypInfo::PPropInfo prop = nullptr;
+  EXPECT_TRUE(s->HasUsrWithProp("Tag", user, prop));
+  EXPECT_EQ(user, a.get());
+  EXPECT_FALSE(s->HasUsrWithProp("Volume", user, prop));
+  a->Obj = late->Obj = nullptr;
+  s->UserUnregister(a.get());
+}
+
+TEST_F(TVXObjTest, DestructionTellsUsersWhileWholeAndReportsThoseLeft) {
+  std::vector<std::string> log;
+  TTstSample* s = AddSample(File.get(), "S");
+  s->Add(CHR);
+  TOwned<TTstUser> fileUser = NewUser("F", File.get(), &log);
+  TOwned<TTstUser> leaving = NewUser("Leaving", s, &log);
+  TOwned<TTstUser> staying = NewUser("Grid1", s, &log);
+  staying->UnregisterOnDestroyed = false;
+  System::TObject plainUser;
+  s->UserRegister(&plainUser);
+  s->UserRegister(nullptr);
+  TOwned<TTstUser> unnamed = NewUser("", s, &log);
+  unnamed->UnregisterOnDestroyed = false;
+  int childrenSeen = -1;
+  std::string nameSeen;
+  leaving->OnNotify = [&](uint32_t code) {
+    if (code != ncObjDestroyed) return;
+    childrenSeen = s->GetChildCount();  // still whole
+    nameSeen = s->GetRecName();
+  };
+  FLogUsersNotify = true;
+  File->SetModified(false);
+  s->Free();
+  staying->Obj = unnamed->Obj = nullptr;
+  EXPECT_EQ(childrenSeen, 1);
+  EXPECT_EQ(nameSeen, "S");
+  EXPECT_EQ(leaving->Count(ncObjDestroyed), 1);
+  EXPECT_EQ(staying->Count(ncObjDestroyed), 1);
+  EXPECT_EQ(unnamed->Count(ncObjDestroyed), 1);
+  ASSERT_EQ(Log.Errors.size(), 1u);
+  EXPECT_EQ(Log.Errors[0], "SMP 4030 Sample(4): Grid1,TObject,nil,TComponent,");
+  // The users are told before the owner counts the change.
+  EXPECT_EQ(log, (std::vector<std::string>{"Leaving:7304", "Grid1:7304", ":7304", "F:7303"}));
+  EXPECT_TRUE(File->GetModified());
+  EXPECT_EQ(File->GetChildCount(), 0);
+  EXPECT_EQ(std::count_if(Log.Lines.begin(), Log.Lines.end(),
+                          [](const std::string& l) { return l.rfind("UsersNotify.Destroyed Sample -> TTstUser", 0) == 0; }),
+            3);
+  fileUser->Obj = nullptr;
+  File->UserUnregister(fileUser.get());
+}
+
+class TRecorder : public TVXObjBasicUsr {
+  VX_CLASS(TRecorder, TVXObjBasicUsr);
+
+ public:
+  std::vector<std::string>* Log = nullptr;
+  void ObjUpdated() override { Log->push_back(Name() + " updated"); }
+  void ObjMainPropUpdated() override { Log->push_back(Name() + " main"); }
+  void ChildObjDestroyed(TVXObj*) override { Log->push_back(Name() + " child lost its object"); }
+  void MenuActionNeeded() override {
+    ActionUpdate(Action, System::TNotifyEvent(), "Do it");
+    Log->push_back(Name() + " menu");
+  }
+  void BeforeDestruction() override {
+    Log->push_back(Name() + " freed");
+    inherited::BeforeDestruction();
+  }
+  TVXObjAction* Action = nullptr;
+
+ protected:
+  using TVXObjBasicUsr::TVXObjBasicUsr;
+};
+TEST_F(TVXObjTest, BasicUsersFollowTheirObjectAndFreeThemselvesWithIt) {
+  std::vector<std::string> log;
+  TTstSample* s = AddSample(File.get(), "S");
+  TTstSample* t = AddSample(File.get(), "T");
+  TOwned<TRecorder> parent(TRecorder::Create(nullptr));
+  parent->SetName("Parent");
+  parent->Log = &log;
+  TRecorder* child = TRecorder::Create(parent.get());
+  child->SetName("Child");
+  child->Log = &log;
+  child->SetObj(s);
+  EXPECT_TRUE(child->GetRegistered());
+  child->SetObj(t);
+  EXPECT_EQ(s->GetUserCount(), 0);
+  EXPECT_EQ(t->GetUserCount(), 1);
+  t->UsersUpdate();
+  t->DoMainPropUpdated();
+  t->UsersNotify(ncMenuActionNeeded);
+  ASSERT_NE(child->Action, nullptr);
+  EXPECT_EQ(child->Action->Caption(), "Do it");
+  ASSERT_EQ(t->GetActions()->MenuActionCount(), 1);
+  EXPECT_EQ(t->GetActions()->MenuAction(0), child->Action);
+  s->UsersUpdate();  // another object: not its business
+  t->Free();
+  EXPECT_EQ(log, (std::vector<std::string>{"Child updated", "Child main", "Child menu", "Parent child lost its object",
+                                           "Child freed"}));
+  EXPECT_EQ(parent->ComponentCount(), 0);
+  EXPECT_TRUE(Log.Errors.empty());  // nobody left behind
+  EXPECT_THROW(parent->SetResult(7, "x"), EVXObjUsr);
+  try {
+    parent->SetResult(7, "x");
+  } catch (const EVXObjUsr& e) {
+    EXPECT_EQ(e.Message(), "TVXObj(Basic)Usr 7 x");
+  }
+}
+
+TEST_F(TVXObjTest, RegistrationIsLoggedWhenAskedFor) {
+  TTstSample* s = AddSample(File.get(), "S");
+  FLogUserRegUnreg = true;
+  TOwned<TTstUser> u = NewUser("U", s);
+  u->Obj = nullptr;
+  s->UserUnregister(u.get());
+  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"UserRegister: TTstUser at Sample", "UserUnregister: TTstUser at Sample"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts, windows and hooks
+
+class TGerman : public Links::TTranslator {
+ public:
+  std::string Translate(const std::string& Text) override {
+    if (Text == "Translated kind") return "Uebersetzte Art";
+    if (Text == "Only TVXFObj.CreateObj should be used.") return "Nur TVXFObj.CreateObj verwenden.";
+    if (Text == "Nix") return "Nichts";
+    return Text;
+  }
+};
+
+class TTstUi : public TVXObjUi {
+ public:
+  TVXObj* SeenCurrent = nullptr;
+  bool DirSelect(const std::string&, std::string& Dir) override {
+    Dir = "/picked";
+    return true;
+  }
+  void PrintOptionsEdit(TVXObj*) override { SeenCurrent = TakeCurVXObj(); }
+  std::string FitCaptionText(System::TObject*, const std::string& Text) override { return "..." + Text.substr(Text.size() - 3); }
+};
+
+TEST_F(TVXObjTest, WindowCaptionWalksUpToTheFileAndTranslates) {
+  TVXObj* m = File->Add(MET);
+  auto* st = static_cast<TTstStep*>(m->Add(STP));
+  st->FTime = 5;
+  st->FLabel = "first";
+  File->SetFileName("methods/m1.MET");
+  std::string caption;
+  st->GetWindowCaption(nullptr, caption);
+  EXPECT_EQ(caption, "methods/m1.MET:Method/Step");
+  st->OnGetWindowCaption = TOnGetWindowCaption([](void*, std::string& c) { c += " *"; }, nullptr);
+  st->GetWindowCaption(nullptr, caption);
+  EXPECT_EQ(caption, "methods/m1.MET:Method/Step *");
+  EXPECT_EQ(st->GetBrowseLine(), " 5 first");
+
+  TTstUi ui;
+  InstallVXObjUi(&ui);
+  m->GetWindowCaption(nullptr, caption);
+  EXPECT_EQ(caption, "...MET:Method");
+  m->PrintOptionsEdit();
+  EXPECT_EQ(ui.SeenCurrent, m);
+  EXPECT_EQ(CurVXObj, nullptr);
+  RemoveVXObjUi(&ui);
+  EXPECT_THROW(TakeCurVXObj(), EEmptyCurVXObj);
+}
+
+TEST_F(TVXObjTest, FileNameChangesAreToldToTheObjectAndItsChildren) {
+  TTstSample* s = AddSample(File.get(), "S");
+  TOwned<TTstUser> fu = NewUser("F", File.get());
+  TOwned<TTstUser> su = NewUser("S", s);
+  File->SetFileName("a.VXF");
+  File->SetFileName("a.VXF");
+  EXPECT_EQ(fu->Count(ncFileNameChanged), 1);
+  EXPECT_EQ(su->Count(ncFileNameChanged), 1);
+  EXPECT_EQ(File->GetRelFileName(), "a");
+  fu->Obj = su->Obj = nullptr;
+  File->UserUnregister(fu.get());
+  s->UserUnregister(su.get());
+}
+
+TEST(TVXObjTranslation, CaptionsAndMessagesPassThroughTheTranslationLink) {
+  TGerman german;
+  Links::InstallTranslator(&german);
+  struct TRemove {
+    TGerman* G;
+    ~TRemove() { Links::RemoveTranslator(G); }
+  } remove{&german};
+  TOwned<TTstFile> file(TTstFile::Create(nullptr, VXF));
+  TVXObj* t = file->Add(TRN);
+  EXPECT_EQ(t->GetClassCaption(), "Uebersetzte Art");
+  std::string caption;
+  t->GetWindowCaption(nullptr, caption);
+  EXPECT_EQ(caption, ":Uebersetzte Art");
+  TOwned<TVXObj> root(TVXObj::Create(nullptr, VXR));
+  root->SetFlag(ofHasChildren, true);
+  EXPECT_EQ(ErrorOf([&] { root->Add(SMP); }), "VXR 4011 Nur TVXFObj.CreateObj verwenden.");
+  EXPECT_EQ(ErrorOf([&] { t->FindField("Nix"); }), "TRN 4019 Nix");  // names stay as they are
+}
+
+TEST(TVXObjGlobals, StartWithTheirDefaults) {
+  EXPECT_EQ(UserMode, VXRecTyp::umUser);
+  EXPECT_EQ(RepFrmDir, "RepFrm");
+  EXPECT_FALSE(FLogUsersNotify);
+  EXPECT_FALSE(FLogUserRegUnreg);
+  EXPECT_EQ(CurVXObj, nullptr);
+}
+
+TEST_F(TVXObjTest, HandlesNameLiveObjectsOnly) {
+  TVXObj* a = File->Add(NOD);
+  TVXObj* b = File->Add(NOD);
+  const int32_t ha = a->GetVXObjHandle(), hb = b->GetVXObjHandle();
+  EXPECT_NE(ha, 0);
+  EXPECT_NE(ha, hb);
+  EXPECT_EQ(a->GetVXObjHandle(), ha);
+  EXPECT_EQ(TVXObj::FindVXObjByHandle(ha), a);
+  EXPECT_EQ(TVXObj::FindVXObjByHandle(0), nullptr);
+  a->Free();
+  EXPECT_EQ(TVXObj::FindVXObjByHandle(ha), nullptr);
+  TVXObj* c = File->Add(NOD);
+  EXPECT_NE(c->GetVXObjHandle(), ha);  // never handed out again
+}
+
+}  // namespace
