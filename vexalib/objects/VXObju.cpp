@@ -231,27 +231,25 @@ TDateTime ClockNow() {
   return lastDay >= 0 ? lastDay + time : DateTime::ComposeDateTime(lastDay, time);
 }
 
-// Little-endian header values (the record block is little-endian whatever the host; the
-// byte loops compile to single loads and stores on little-endian hosts).
-template <class T>
-using TLEWord = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
-
+// The header's values, little-endian at their offsets.
 template <class T>
 T LoadLE(const uint8_t* P) noexcept {
-  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
-  TLEWord<T> u = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) u |= TLEWord<T>(P[i]) << (8 * i);
-  T v;
-  std::memcpy(&v, &u, sizeof v);
-  return v;
+  if constexpr (std::is_same_v<T, int32_t>)
+    return VXRecUtl::GetRecInt32(P, 0);
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return VXRecUtl::GetRecUInt32(P, 0);
+  else
+    return VXRecUtl::GetRecDouble(P, 0);
 }
 
 template <class T>
 void StoreLE(uint8_t* P, T V) noexcept {
-  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
-  TLEWord<T> u;
-  std::memcpy(&u, &V, sizeof u);
-  for (std::size_t i = 0; i < sizeof(T); ++i) P[i] = static_cast<uint8_t>(u >> (8 * i));
+  if constexpr (std::is_same_v<T, int32_t>)
+    VXRecUtl::SetRecInt32(P, 0, V);
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    VXRecUtl::SetRecUInt32(P, 0, V);
+  else
+    VXRecUtl::SetRecDouble(P, 0, V);
 }
 
 // ".." + rest, "/" + rest and one step of an object path.

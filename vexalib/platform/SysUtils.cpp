@@ -890,7 +890,7 @@ class TFormatter {
         ++FPos;
         continue;
       }
-      Spec(out);
+      Directive(out);
     }
     return out;
   }
@@ -937,7 +937,7 @@ class TFormatter {
     return true;
   }
 
-  void Spec(std::string& Out) {
+  void Directive(std::string& Out) {
     const std::size_t n = FFormat.size();
     // An index is digits or '*' followed by ':'.
     std::size_t j = FPos;

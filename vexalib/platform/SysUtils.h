@@ -291,7 +291,7 @@ struct TVarRec {
 //  (prec 15, 3 exponent digits), ffNumber (prec 2), ffCurrency (prec CurrencyDecimals);
 //  s text or char (prec: at most that many characters); p pointer (16 hex digits); %% a
 //  '%'. Width right-aligns with blanks, '-' left-aligns. Integers go only to d u x,
-//  floats only to e f g n m. A bad spec or an argument of the wrong kind raises
+//  floats only to e f g n m. A bad directive or an argument of the wrong kind raises
 //  EConvertError "Format 'F' invalid or incompatible with argument", a missing argument
 //  EConvertError "No argument for format 'F'" (F the whole format text).
 std::string Format(std::string_view AFormat, std::span<const TVarRec> AArgs);
