@@ -31,7 +31,7 @@ function(vexalib_subsystem name)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   if(VEXALIB_TESTS AND _tests)
-    add_executable(${tgt}_tests ${_tests})
+    add_executable(${tgt}_tests ${_tests} ${PROJECT_SOURCE_DIR}/tests/support/LsanSuppressions.cpp)
     target_link_libraries(${tgt}_tests PRIVATE ${tgt} ${ARG_TEST_LIBS} vexalib_options GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${tgt}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "VEXALIB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
