@@ -866,6 +866,21 @@ TVXObj* TVXObj::FindOrAdd(TVXRecID ID, const std::string& Name) {
   return obj;
 }
 
+void TVXObj::PlaceChildBySortStr(TVXObj* Child) {
+  auto it = std::find(FChildList.begin(), FChildList.end(), Child);
+  if (it == FChildList.end()) return;
+  TVXObj* active = GetActiveChild();
+  FChildList.erase(it);
+  const std::string key = Child->GetSortStr();
+  auto pos = std::upper_bound(FChildList.begin(), FChildList.end(), key,
+                              [](const std::string& k, TVXObj* c) { return k < c->GetSortStr(); });
+  FChildList.insert(pos, Child);
+  if (active) {
+    auto a = std::find(FChildList.begin(), FChildList.end(), active);
+    FActiveChildIndex = static_cast<int>(a - FChildList.begin());
+  }
+}
+
 void TVXObj::Clear() {
   TChangeLock lock(this);
   DestroyChildren();

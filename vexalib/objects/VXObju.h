@@ -370,6 +370,10 @@ class TVXObj : public Classes::TComponent {
   TVXObj* AddObj(TVXObj* Parent, TVXRecID ID);
   // The direct child of kind ID named Name, added (and named) when there is none.
   TVXObj* FindOrAdd(TVXRecID ID, const std::string& Name);
+  // Moves Child to its place by sort text: before the first other child whose GetSortStr
+  // is greater (the others being in sort order), so that equal texts keep their order. The
+  // active child stays the same object. Nothing for an object that is not a child.
+  void PlaceChildBySortStr(TVXObj* Child);
   // Destroys every child (the last first).
   void Clear();
   // Destroys the children of kind ID (any for 0) with every bit of Mask (any for 0) that

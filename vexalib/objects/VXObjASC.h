@@ -1,0 +1,38 @@
+// VXObjASC: the ASC text form of object trees. Every object is a block of lines: its
+// record ID and " begin", one "name=value" line per published property (memo fields over
+// several lines, each further line after a blank prefix as wide as "name="), its data as
+// hex lines inside "Data begin" ... "end" or its children as nested blocks, and "end".
+// Two blanks per level; lines end with CR LF and hold at most 255 characters.
+//
+// The VXF stream operations call this form when soAsc is set in the stream options; the
+// form is installed by InstallAscForm. The reader keeps its state (indentation, line
+// number, pending line, data-block state, continuation prefix, last field) in the options.
+//
+// Reading beyond the plain rules: while the last property line of the current object set
+// a memo field, a line that starts with the continuation prefix continues that field even
+// when it reads "end" or contains " begin"; blank lines between and after top-level blocks
+// are skipped; a child read into an ofSorted parent goes to its place by sort text once
+// its block is read; nesting deeper than a 255-character indentation is error 4017.
+#pragma once
+
+#include "vexalib/objects/VXObjVXF.h"
+#include "vexalib/objects/VXObju.h"
+#include "vexalib/platform/Streams.h"
+
+namespace vexa::VXObjASC {
+
+// Writes X and its descendants as ASC blocks at Options.Indent; a file object writes the
+// blocks of its children. ofNotSaved objects (and with soSelectedOnly unselected children)
+// are left out.
+void SaveToStream(VXObju::TVXObj* X, Classes::TStream& Stream, VXObjVXF::TStreamOptions& Options);
+// Reads the next block of Stream as a new child of P. False with Obj none at the end of
+// the stream (blank lines before it are skipped at the top level).
+bool LoadFromStream(VXObju::TVXObj* P, Classes::TStream& Stream, VXObjVXF::TStreamOptions& Options,
+                    VXObju::TVXObj*& Obj);
+// Reads the body of a block (after its begin line) into X, up to and with its end line.
+void LoadRecFromStream(VXObju::TVXObj* X, Classes::TStream& Stream, VXObjVXF::TStreamOptions& Options);
+
+// Makes the VXF stream operations use this form for soAsc (idempotent).
+void InstallAscForm();
+
+}  // namespace vexa::VXObjASC

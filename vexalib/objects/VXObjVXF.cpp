@@ -1,0 +1,257 @@
+#include "vexalib/objects/VXObjVXF.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vexalib/objects/PropUtl.h"
+#include "vexalib/objects/VXRecTyp.h"
+#include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/SysUtils.h"
+
+namespace vexa::VXObjVXF {
+
+using namespace vexa::VXObju;
+using VXRecTyp::TVXRecID;
+
+namespace {
+
+TVXObjTextForm* GTextForm = nullptr;
+
+TVXObjTextForm& TextForm(TVXObj* X) {
+  if (!GTextForm) X->SetResult(4017, "ASC form not available");
+  return *GTextForm;
+}
+
+int32_t GetI32(const uint8_t* p) {
+  uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return static_cast<int32_t>(v);
+}
+void PutI32(uint8_t* p, int32_t Value) {
+  const auto v = static_cast<uint32_t>(Value);
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+[[noreturn]] void ReadError() { throw SysUtils::EReadError("Stream read error"); }
+
+// The file of an ofDataInFile object is named by the record's own bytes: only a relative
+// name that stays inside the directory it is taken from is accepted.
+bool IsInsideName(const std::string& Name) {
+  if (Name.empty() || FileSys::IsAbsolutePath(Name)) return false;
+  std::size_t start = 0;
+  while (start <= Name.size()) {
+    std::size_t end = Name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = Name.size();
+    if (Name.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+int FirstPropIndex(const TVXObj* X) { return X->GetObjDesc()->GetFirstPropIndex(); }
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+bool IsWritten(const TVXObj* Child, uint32_t Options) {
+  const uint32_t f = Child->GetFlags();
+  if (f & ofNotSaved) return false;
+  return !(Options & soSelectedOnly) || (f & ofSelected);
+}
+
+// Makes the header of X and of its written descendants current (RecLen, FieldsLen,
+// DataLen) and returns the bytes its record takes in the stream.
+int64_t PrepareLengths(TVXObj* X, uint32_t Options) {
+  if (X->GetRecLen() < X->GetMinRecLen()) X->SetRecLen(X->GetMinRecLen());
+  X->CountFieldsLen(false);
+  int64_t data = 0;
+  switch (X->GetChildType()) {
+    case ctDataChild:
+      data = X->GetDataLen();
+      PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+      break;
+    case ctObjChildren:
+      for (TVXObj* c : X->GetChildList())
+        if (IsWritten(c, Options)) data += PrepareLengths(c, Options);
+      if (data > INT32_MAX) throw EVXObj(X->GetRecIDStr() + " record too long for VXF");
+      PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+      break;
+    default:
+      // DataLen goes out as stored; nothing follows the field area.
+      break;
+  }
+  return int64_t(X->GetFieldsLen()) + data;
+}
+
+void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options) {
+  Stream.WriteBuffer(X->Rec(), VXRecTyp::VXRecHeaderLen);
+  PropUtl::ClassWritePropsToStream(X, FirstPropIndex(X), Stream);
+  switch (X->GetChildType()) {
+    case ctDataChild: {
+      // DataLen was just set to the stream's size; no stream is made for an empty part.
+      if (GetI32(X->Rec() + VXRecTyp::rhDataLen) > 0) Stream.CopyFrom(X->GetData(), 0);
+      break;
+    }
+    case ctObjChildren:
+      for (TVXObj* c : X->GetChildList())
+        if (IsWritten(c, Options)) WriteRecord(c, Stream, Options);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+// The part of a stream up to End: reads stop there and Size() is End, so that every length
+// check against the bytes left also holds the enclosing record's bound.
+class TReadWindow : public Classes::TStream {
+ public:
+  TReadWindow(Classes::TStream& ABase, int64_t AEnd) : FBase(ABase), FEnd(AEnd) {}
+  int32_t Read(void* Buffer, int32_t Count) override {
+    const int64_t left = FEnd - FBase.Position();
+    if (left <= 0 || Count <= 0) return 0;
+    return FBase.Read(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, left)));
+  }
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    (void)Buffer;
+    (void)Count;
+    return 0;
+  }
+  int64_t Seek(int64_t Offset, Classes::TSeekOrigin Origin) override {
+    if (Origin == Classes::soEnd) return FBase.Seek(FEnd + Offset, Classes::soBeginning);
+    return FBase.Seek(Offset, Origin);
+  }
+  int64_t Size() override { return FEnd; }
+  Classes::TStream& Base() noexcept { return FBase; }
+
+ private:
+  Classes::TStream& FBase;
+  int64_t FEnd;
+};
+
+// Records nest at most this deep in one read: the reader recurses once per level.
+constexpr int MaxNesting = 1000;
+
+void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth);
+
+bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj, int Depth) {
+  Obj = nullptr;
+  const int64_t start = W.Position();
+  if (start >= W.Size()) return false;
+  TChangeLock lock(P);
+  uint8_t head[8];
+  if (W.Read(head, 8) < 8) return false;
+  const TVXRecID id = GetI32(head);
+  const int32_t recLen = GetI32(head + 4);
+  if (id == 0) return false;
+  Obj = P->Add(id);
+  // The block grows to the stored RecLen only as far as the record's bytes reach.
+  const int64_t bound = W.Size() - start;
+  const int64_t grow = std::min<int64_t>(recLen, bound);
+  if (grow > Obj->GetRecSize()) Obj->SetRecSize(static_cast<int32_t>(grow));
+  PutI32(Obj->Rec() + VXRecTyp::rhRecID, id);
+  PutI32(Obj->Rec() + VXRecTyp::rhRecLen, recLen);
+  {
+    TChangeLock objLock(Obj);
+    ReadRest(Obj, W, Options, start, Depth);
+    objLock.Unlock();
+  }
+  if (Obj->GetMinRecLen() != recLen) Obj->SetRecLen(Obj->GetMinRecLen());
+  // A child was placed when it was made, before its fields were read.
+  if (P->GetFlags() & ofSorted) P->PlaceChildBySortStr(Obj);
+  lock.Unlock();
+  return true;
+}
+
+void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth) {
+  if (X->GetRecID() == VXRecTyp::VXFRecID) X->SetResult(4008, "VXF can not LoadRecFromStream");
+  TChangeLock lock(X);
+  W.ReadBuffer(X->Rec() + VXRecTyp::rhFlags, VXRecTyp::VXRecHeaderLen - VXRecTyp::rhFlags);
+  const int32_t fieldsLen = GetI32(X->Rec() + VXRecTyp::rhFieldsLen);
+  const int32_t dataLen = GetI32(X->Rec() + VXRecTyp::rhDataLen);
+  const int64_t fieldsEnd = RecStart + fieldsLen;
+  if (fieldsLen > VXRecTyp::VXRecHeaderLen && fieldsEnd > W.Size()) ReadError();
+  const int limit = fieldsLen - VXRecTyp::VXRecHeaderLen;
+  const int consumed = PropUtl::ClassReadPropsFromStream(X, FirstPropIndex(X), limit, W);
+  // A field area longer than the class's fields (a newer class, an unknown kind): the rest
+  // is skipped, so that the data part starts where the record says.
+  if (limit > 0 && consumed < limit) W.SetPosition(fieldsEnd);
+  X->SetFieldsLen(VXRecTyp::VXRecHeaderLen + consumed);
+  switch (X->GetChildType()) {
+    case ctDataChild:
+      if (dataLen > 0) {
+        if (dataLen > W.Size() - W.Position()) ReadError();
+        if ((X->GetFlags() & ofDataInFile) && !IsInsideName(X->GetRecName())) X->SetResult(4016, "DataStreamInit");
+        X->GetData()->CopyFrom(&W, dataLen);
+      }
+      break;
+    case ctObjChildren: {
+      const int64_t end = W.Position() + dataLen;
+      if (dataLen < 0 || (dataLen > 0 && Depth >= MaxNesting)) X->SetResult(4009, "LoadRecFromStream");
+      // The children are read inside this record's bound; a data part that claims more
+      // than the enclosing record or the stream holds runs out of records there.
+      const int64_t bound = std::min(end, W.Size());
+      TReadWindow inner(W.Base(), bound);
+      try {
+        TVXObj* child = nullptr;
+        while (inner.Position() < end)
+          if (!ReadChild(X, inner, Options, child, Depth + 1)) X->SetResult(4009, "LoadRecFromStream");
+      } catch (const SysUtils::EReadError&) {
+        // A child that runs past this record's end while the stream goes on.
+        if (bound < W.Base().Size()) X->SetResult(4009, "LoadRecFromStream");
+        throw;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  lock.Unlock();
+}
+
+}  // namespace
+
+void InstallTextForm(TVXObjTextForm* AForm) { GTextForm = AForm; }
+void RemoveTextForm(TVXObjTextForm* AForm) {
+  if (GTextForm == AForm) GTextForm = nullptr;
+}
+
+void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
+  if (Options.Options & soAsc) {
+    TextForm(X).SaveToStream(X, Stream, Options);
+    return;
+  }
+  if (X->GetRecID() == VXRecTyp::VXFRecID) {
+    for (TVXObj* c : X->GetChildList()) {
+      if (!IsWritten(c, Options.Options)) continue;
+      PrepareLengths(c, Options.Options);
+      WriteRecord(c, Stream, Options.Options);
+    }
+    Stream.SetSize(Stream.Position());
+    return;
+  }
+  if (X->GetFlags() & ofNotSaved) return;
+  PrepareLengths(X, Options.Options);
+  WriteRecord(X, Stream, Options.Options);
+}
+
+bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {
+  if (Options.Options & soAsc) return TextForm(P).LoadFromStream(P, Stream, Options, Obj);
+  TReadWindow w(Stream, Stream.Size());
+  return ReadChild(P, w, Options, Obj, 0);
+}
+
+void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
+  if (Options.Options & soAsc) {
+    TextForm(X).LoadRecFromStream(X, Stream, Options);
+    return;
+  }
+  TReadWindow w(Stream, Stream.Size());
+  ReadRest(X, w, Options, Stream.Position() - 8, 0);
+}
+
+}  // namespace vexa::VXObjVXF

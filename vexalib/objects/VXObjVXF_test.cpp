@@ -1,0 +1,453 @@
+#include "vexalib/objects/VXObjVXF.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vexalib/objects/VXRecTyp.h"
+#include "vexalib/platform/SysUtils.h"
+
+namespace {
+
+using namespace vexa;
+using namespace vexa::VXObju;
+using namespace vexa::VXObjVXF;
+using System::TOwned;
+using VXRecTyp::StrToVXRecID;
+using VXRecTyp::TVXRecDesc;
+
+constexpr TVXRecID REC = StrToVXRecID("REC");
+constexpr TVXRecID DAT = StrToVXRecID("DAT");
+constexpr TVXRecID LST = StrToVXRecID("LST");
+constexpr TVXRecID ZZZ = StrToVXRecID("ZZZ");
+constexpr TVXRecID VXF = VXRecTyp::VXFRecID;
+
+TVXRecDesc RecDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Rec";
+  r.Flags = ofHasChildren;
+  return r;
+}();
+
+// Fields A (32-bit integer) and B (long text): record length 48.
+class TVRec : public TVXObj {
+  VX_CLASS(TVRec, TVXObj);
+
+ public:
+  int32_t FA = 0;
+  std::string FB;
+  static void DeclareProps(TypInfo::TPropDecl<TVRec>& p) {
+    p.Prop<&TVRec::FA>("A");
+    p.Prop<&TVRec::FB>("B");
+  }
+  TVXRecDesc* GetVXRecDesc() override { return &RecDesc; }
+  std::string GetSortStr() const override { return FB; }
+  void DoOnCreate(TVXRecID ID) override {
+    inherited::DoOnCreate(ID);
+    FB = "init";
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+TVXRecDesc DataDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Data";
+  r.Flags = ofHasChildren | ofDataChild;
+  return r;
+}();
+
+// A data object with one 16-bit field: record length 42.
+class TVData : public TVXObj {
+  VX_CLASS(TVData, TVXObj);
+
+ public:
+  int16_t FN = 0;
+  static void DeclareProps(TypInfo::TPropDecl<TVData>& p) { p.Prop<&TVData::FN>("N"); }
+  TVXRecDesc* GetVXRecDesc() override { return &DataDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+TVXRecDesc ListDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "List";
+  r.Flags = ofHasChildren | ofSorted;
+  return r;
+}();
+
+class TVList : public TVXObj {
+  VX_CLASS(TVList, TVXObj);
+
+ public:
+  TVXRecDesc* GetVXRecDesc() override { return &ListDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// Any kind it does not know becomes a plain object of that record ID.
+class TVFile : public TVXObj {
+  VX_CLASS(TVFile, TVXObj);
+
+ public:
+  TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID) override {
+    switch (ID) {
+      case REC: return TVRec::Create(Parent, ID);
+      case DAT: return TVData::Create(Parent, ID);
+      case LST: return TVList::Create(Parent, ID);
+      default: return TVXObj::Create(Parent, ID);
+    }
+  }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
+// Bytes of a record built by hand, little-endian.
+struct TBytes {
+  std::string B;
+  TBytes& I32(int32_t v) {
+    for (int k = 0; k < 4; ++k) B += char(uint32_t(v) >> (8 * k));
+    return *this;
+  }
+  TBytes& I16(int16_t v) {
+    B += char(uint16_t(v));
+    B += char(uint16_t(v) >> 8);
+    return *this;
+  }
+  TBytes& F64(double v) {
+    char c[8];
+    std::memcpy(c, &v, 8);
+    B.append(c, 8);
+    return *this;
+  }
+  TBytes& Str(const std::string& s) {
+    B += s;
+    return *this;
+  }
+  TBytes& Header(TVXRecID ID, int32_t RecLen, uint32_t Flags, int32_t DataLen, int32_t FieldsLen, int32_t Options = 0) {
+    return I32(ID).I32(RecLen).I32(int32_t(Flags)).F64(CT).F64(MT).I32(DataLen).I32(FieldsLen).I32(Options);
+  }
+  static constexpr double CT = 46000.25;
+  static constexpr double MT = 46001.5;
+};
+
+std::string Contents(Classes::TMemoryStream& m) {
+  return std::string(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
+}
+
+std::string Save(TVXObj* X, uint32_t Options = 0) {
+  TOwned<Classes::TMemoryStream> m(Classes::TMemoryStream::Create());
+  TStreamOptions o;
+  o.Options = Options;
+  SaveToStream(X, *m, o);
+  return Contents(*m);
+}
+
+// Reads every record of Bytes into File; the number of children read.
+int LoadInto(TVXObj* File, const std::string& Bytes) {
+  TOwned<Classes::TMemoryStream> m(Classes::TMemoryStream::Create());
+  if (!Bytes.empty()) m->WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
+  m->SetPosition(0);
+  TStreamOptions o;
+  TVXObj* obj = nullptr;
+  int n = 0;
+  while (LoadFromStream(File, *m, o, obj)) ++n;
+  EXPECT_EQ(obj, nullptr);
+  return n;
+}
+
+TOwned<TVFile> NewFile() { return TOwned<TVFile>(TVFile::Create(nullptr, VXF)); }
+
+void Stamp(TVXObj* X, uint32_t Flags, int32_t Options = 0) {
+  X->SetFlags(Flags);
+  X->SetCreateTime(TBytes::CT);
+  X->SetChangeTime(TBytes::MT);
+  X->SetOptions(Options);
+}
+
+TVRec* AddRec(TVXObj* Parent, int32_t A, const std::string& B) {
+  auto* r = dynamic_cast<TVRec*>(Parent->Add(REC));
+  r->FA = A;
+  r->FB = B;
+  return r;
+}
+
+constexpr uint32_t fRec = ofHasChildren | ofNew;
+constexpr uint32_t fDat = ofHasChildren | ofDataChild | ofNew;
+
+// REC (A 7, B "abc", Options 5) with a child REC (A 1, B ""), then DAT (N -2, data "xyz").
+std::string HandBuiltFile() {
+  TBytes t;
+  t.Header(REC, 48, fRec, 48, 51, 5).I32(7).I32(3).Str("abc");
+  t.Header(REC, 48, fRec, 0, 48).I32(1).I32(0);
+  t.Header(DAT, 42, fDat, 3, 42).I16(-2).Str("xyz");
+  return t.B;
+}
+
+TEST(VXFFormat, WriterMatchesTheRecordLayoutByteForByteAndReadsBack) {
+  auto file = NewFile();
+  TVRec* r = AddRec(file.get(), 7, "abc");
+  Stamp(r, fRec, 5);
+  TVRec* c = AddRec(r, 1, "");
+  Stamp(c, fRec);
+  auto* d = dynamic_cast<TVData*>(file->Add(DAT));
+  d->FN = -2;
+  Stamp(d, fDat);
+  d->GetData()->WriteBuffer("xyz", 3);
+  file->CountFieldsLen(true);
+  const std::string expected = HandBuiltFile();
+  EXPECT_EQ(Save(file.get()), expected);
+
+  // A file object cuts the stream where its records end.
+  TOwned<Classes::TMemoryStream> m(Classes::TMemoryStream::Create());
+  m->WriteBuffer(std::string(300, 'J').data(), 300);
+  m->SetPosition(0);
+  TStreamOptions o;
+  SaveToStream(file.get(), *m, o);
+  EXPECT_EQ(Contents(*m), expected);
+
+  auto back = NewFile();
+  ASSERT_EQ(LoadInto(back.get(), expected), 2);
+  auto* r2 = dynamic_cast<TVRec*>(back->GetChild(0));
+  ASSERT_NE(r2, nullptr);
+  EXPECT_EQ(r2->FA, 7);
+  EXPECT_EQ(r2->FB, "abc");
+  EXPECT_EQ(r2->GetOptions(), 5);
+  EXPECT_EQ(r2->GetFlags(), fRec);
+  EXPECT_EQ(r2->GetCreateTime(), TBytes::CT);
+  EXPECT_EQ(r2->GetChangeTime(), TBytes::MT);
+  EXPECT_EQ(r2->GetFieldsLen(), 51);
+  ASSERT_EQ(r2->GetChildCount(), 1);
+  EXPECT_EQ(dynamic_cast<TVRec*>(r2->GetChild(0))->FB, "");
+  auto* d2 = dynamic_cast<TVData*>(back->GetChild(1));
+  ASSERT_NE(d2, nullptr);
+  EXPECT_EQ(d2->FN, -2);
+  ASSERT_EQ(d2->GetData()->Size(), 3);
+  EXPECT_EQ(Contents(*dynamic_cast<Classes::TMemoryStream*>(d2->GetData())), "xyz");
+  back->CountFieldsLen(true);
+  EXPECT_EQ(Save(back.get()), expected);
+}
+
+TEST(VXFFormat, EmptyFileWritesNothingAndEmptyStreamAddsNothing) {
+  auto file = NewFile();
+  EXPECT_EQ(Save(file.get()), "");
+  EXPECT_EQ(LoadInto(file.get(), ""), 0);
+  EXPECT_EQ(file->GetChildCount(), 0);
+}
+
+TEST(VXFFormat, NotSavedAndUnselectedChildrenAreNeitherWrittenNorCounted) {
+  auto file = NewFile();
+  TVRec* top = AddRec(file.get(), 1, "top");
+  TVRec* keep = AddRec(top, 2, "keep");
+  keep->SetFlag(ofSelected, true);
+  AddRec(keep, 3, "kept-grandchild")->SetFlag(ofSelected, true);
+  AddRec(keep, 4, "unselected-grandchild");
+  AddRec(top, 5, "unselected");
+  TVRec* transient = AddRec(top, 6, "transient");
+  transient->SetFlag(ofSelected | ofNotSaved, true);
+  top->SetFlag(ofSelected, true);
+  AddRec(file.get(), 7, "unselected-top");
+  file->CountFieldsLen(true);
+
+  const std::string all = Save(file.get());
+  const std::string sel = Save(file.get(), soSelectedOnly);
+  // Each written DataLen equals the bytes after its field area: the reader checks that.
+  auto back = NewFile();
+  ASSERT_EQ(LoadInto(back.get(), sel), 1);
+  TVXObj* t = back->GetChild(0);
+  ASSERT_EQ(t->GetChildCount(), 1);
+  EXPECT_EQ(dynamic_cast<TVRec*>(t->GetChild(0))->FA, 2);
+  ASSERT_EQ(t->GetChild(0)->GetChildCount(), 1);
+  EXPECT_EQ(dynamic_cast<TVRec*>(t->GetChild(0)->GetChild(0))->FA, 3);
+  const int32_t topFieldsLen = 40 + 8 + 3;
+  EXPECT_EQ(int64_t(sel.size()), topFieldsLen + (40 + 8 + 4) + (40 + 8 + 15));
+
+  auto full = NewFile();
+  ASSERT_EQ(LoadInto(full.get(), all), 2);
+  EXPECT_EQ(full->GetChild(0)->GetChildCount(), 2);  // the transient child is missing
+  EXPECT_EQ(full->GetChild(0)->GetChild(0)->GetChildCount(), 2);
+}
+
+TEST(VXFFormat, FieldAreasShorterOrLongerThanTheClassAndUnknownKinds) {
+  TBytes t;
+  // An unknown kind with a field area of 6 bytes and one child.
+  t.Header(ZZZ, 46, ofHasChildren, 40 + 8 + 1, 46).Str("QQQQQQ");
+  t.Header(REC, 48, fRec, 0, 49).I32(3).I32(1).Str("q");
+  // An old record without B: B keeps its initial value.
+  t.Header(REC, 44, fRec, 0, 44).I32(9);
+  // A newer record with 5 more bytes of fields.
+  t.Header(REC, 53, fRec, 0, 40 + 4 + 5 + 5).I32(2).I32(1).Str("x").Str("NEWER");
+  t.Header(DAT, 42, fDat, 2, 42).I16(4).Str("hi");
+  // A zero record ID ends the file; what follows it is not read.
+  t.I32(0).I32(0).Str("junk after the end");
+
+  auto file = NewFile();
+  ASSERT_EQ(LoadInto(file.get(), t.B), 4);
+  TVXObj* z = file->GetChild(0);
+  EXPECT_EQ(z->ClassType(), TVXObj::StaticClass());
+  EXPECT_EQ(z->GetRecID(), ZZZ);
+  EXPECT_EQ(z->GetRecLen(), 40);
+  ASSERT_EQ(z->GetChildCount(), 1);
+  EXPECT_EQ(dynamic_cast<TVRec*>(z->GetChild(0))->FB, "q");
+  auto* old = dynamic_cast<TVRec*>(file->GetChild(1));
+  EXPECT_EQ(old->FA, 9);
+  EXPECT_EQ(old->FB, "init");
+  EXPECT_EQ(old->GetRecLen(), 48);
+  auto* newer = dynamic_cast<TVRec*>(file->GetChild(2));
+  EXPECT_EQ(newer->FA, 2);
+  EXPECT_EQ(newer->FB, "x");
+  EXPECT_EQ(newer->GetRecLen(), 48);
+  auto* d = dynamic_cast<TVData*>(file->GetChild(3));
+  EXPECT_EQ(d->FN, 4);
+  EXPECT_EQ(Contents(*dynamic_cast<Classes::TMemoryStream*>(d->GetData())), "hi");
+}
+
+TEST(VXFFormat, ChildrenOfASortedParentArePlacedBySortTextAfterTheirRecordIsRead) {
+  // A sorted list whose children are stored in the order c, a, b, a (A = 1 .. 4).
+  TBytes t;
+  t.Header(LST, 40, ofHasChildren | ofSorted, 4 * 49, 40);
+  int a = 0;
+  for (const char* b : {"c", "a", "b", "a"}) t.Header(REC, 48, fRec, 0, 49).I32(++a).I32(1).Str(b);
+  auto back = NewFile();
+  ASSERT_EQ(LoadInto(back.get(), t.B), 1);
+  TVXObj* l = back->GetChild(0);
+  std::vector<int> order;
+  for (TVXObj* c : l->GetChildList()) order.push_back(dynamic_cast<TVRec*>(c)->FA);
+  EXPECT_EQ(order, (std::vector<int>{2, 4, 3, 1}));
+  // A sorted file loads unchanged.
+  back->CountFieldsLen(true);
+  const std::string sorted = Save(back.get());
+  auto again = NewFile();
+  LoadInto(again.get(), sorted);
+  again->CountFieldsLen(true);
+  EXPECT_EQ(Save(again.get()), sorted);
+}
+
+// The outcome of reading Bytes: 0 read to the end, -1 the stream read error, else the
+// EVXObj code; -2 for any other exception.
+int LoadOutcome(const std::string& Bytes) {
+  auto file = NewFile();
+  try {
+    LoadInto(file.get(), Bytes);
+    return 0;
+  } catch (const EVXObj& e) {
+    EXPECT_EQ(file->GetChangeLockCount(), 0);
+    return e.Code();
+  } catch (const SysUtils::EReadError&) {
+    EXPECT_EQ(file->GetChangeLockCount(), 0);
+    return -1;
+  } catch (...) {
+    return -2;
+  }
+}
+
+std::string Patched(std::string B, std::size_t Offset, int32_t Value) {
+  for (int k = 0; k < 4; ++k) B[Offset + std::size_t(k)] = char(uint32_t(Value) >> (8 * k));
+  return B;
+}
+
+TEST(VXFFormat, MalformedInputEndsWithReadErrorOr4009) {
+  // REC (B "") at 0 with a child REC (B "abc") at 48; DAT ("xyz") at 99; 144 bytes.
+  TBytes t;
+  t.Header(REC, 48, fRec, 51, 48).I32(1).I32(0);
+  t.Header(REC, 48, fRec, 0, 51).I32(2).I32(3).Str("abc");
+  t.Header(DAT, 42, fDat, 3, 42).I16(0).Str("xyz");
+  const std::string good = t.B;
+  ASSERT_EQ(good.size(), 144u);
+  ASSERT_EQ(LoadOutcome(good), 0);
+
+  struct {
+    const char* Name;
+    std::size_t Offset;
+    int32_t Value;
+    int Expected;
+  } cases[] = {
+      {"FieldsLen far beyond the file", 32, 0x7fffff00, -1},
+      {"DataLen beyond the file", 28, 10000, 4009},
+      {"DataLen takes in part of the next record", 28, 51 + 4, 4009},
+      {"DataLen cuts the child short", 28, 50, 4009},
+      {"negative DataLen", 28, -8, 4009},
+      {"long text length beyond the file", 44, 0x7ffffff0, -1},
+      {"child's long text length beyond the parent's end", 92, 0x7ffffff0, 4009},
+      {"long text length beyond the parent's end", 92, 20, 4009},
+      {"zero record ID inside the data part", 48, 0, 4009},
+      {"data part beyond the file", 99 + 28, 0x7fffffff, -1},
+      {"data part one byte beyond the file", 99 + 28, 4, -1},
+      {"huge RecLen", 4, 0x7fffffff, 0},
+      {"negative RecLen", 4, -100, 0},
+      {"child FieldsLen beyond the parent's end", 48 + 32, 200, 4009},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LoadOutcome(Patched(good, c.Offset, c.Value)), c.Expected) << c.Name;
+
+  // A stored RecLen grows the record block only as far as the record's bytes reach.
+  {
+    auto file = NewFile();
+    LoadInto(file.get(), Patched(good, 4, 0x7fffffff));
+    EXPECT_LE(file->GetChild(0)->GetRecSize(), 144);
+    EXPECT_EQ(file->GetChild(0)->GetRecLen(), 48);
+  }
+
+  // A file that ends inside a record: every cut inside a record is an error, a cut at a
+  // record boundary or within the first 8 bytes of a record ends the file.
+  for (std::size_t cut = 1; cut < good.size(); ++cut) {
+    const int r = LoadOutcome(good.substr(0, cut));
+    const bool clean = cut == 99 || (cut >= 99 && cut < 99 + 8) || cut < 8;
+    if (clean)
+      EXPECT_EQ(r, 0) << cut;
+    else
+      EXPECT_TRUE(r == -1 || r == 4009) << cut << " gave " << r;
+  }
+}
+
+TEST(VXFFormat, DataFileNamedByTheRecordMustStayInsideItsDirectory) {
+  constexpr uint32_t f = ofHasChildren | ofDataChild | ofDataInFile | ofHasRecName;
+  // The record name is the short text at offset 40, here in the bytes of field A.
+  for (const char* name : {"\x02..", "\x02/x", "\x03../", "\x03" "C:x"}) {
+    TBytes t;
+    t.Header(REC, 48, f, 3, 48).Str(std::string(name, 4)).I32(0).Str("abc");
+    EXPECT_EQ(LoadOutcome(t.B), 4016) << name + 1;
+  }
+}
+
+// Records nested Levels deep, each a REC holding the next.
+std::string Nested(int Levels) {
+  std::string inner;
+  for (int k = 0; k < Levels; ++k) {
+    TBytes t;
+    t.Header(REC, 48, fRec, int32_t(inner.size()), 48).I32(k).I32(0);
+    inner = t.B + inner;
+  }
+  return inner;
+}
+
+TEST(VXFFormat, NestingDeeperThanTheReaderAllowsIs4009) {
+  auto file = NewFile();
+  ASSERT_EQ(LoadInto(file.get(), Nested(1000)), 1);
+  int depth = 0;
+  for (TVXObj* o = file.get(); o->GetChildCount() > 0; o = o->GetChild(0)) ++depth;
+  EXPECT_EQ(depth, 1000);
+  EXPECT_EQ(LoadOutcome(Nested(1002)), 4009);
+}
+
+TEST(VXFFormat, ReadingIntoAFileObjectIs4008) {
+  auto file = NewFile();
+  TOwned<Classes::TMemoryStream> m(Classes::TMemoryStream::Create());
+  m->WriteBuffer(std::string(40, '\0').data(), 40);
+  m->SetPosition(8);
+  TStreamOptions o;
+  try {
+    LoadRecFromStream(file.get(), *m, o);
+    FAIL() << "no error";
+  } catch (const EVXObj& e) {
+    EXPECT_EQ(e.Code(), 4008);
+  }
+}
+
+}  // namespace
