@@ -1,0 +1,227 @@
+#include "vexalib/objects/VXObjFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "vexalib/objects/VXObjDes.h"
+#include "vexalib/objects/VXObjVXF.h"
+#include "vexalib/objects/VXRecTyp.h"
+#include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/Interaction.h"
+#include "vexalib/platform/OsError.h"
+#include "vexalib/platform/Streams.h"
+#include "vexalib/platform/SysUtils.h"
+#include "vexalib/util/WinUtl.h"
+
+namespace vexa::VXObjFile {
+
+using namespace vexa::VXObju;
+
+namespace {
+
+bool IsAscName(const std::string& Name) { return SysUtils::SameText(FileSys::ExtractFileExt(Name), ".ASC"); }
+
+[[noreturn]] void ThrowWriteError(const std::string& FileName, int Code) {
+  FileSys::SetLastError(Code);
+  throw SysUtils::EWriteError("Cannot write file \"" + FileName + "\". " + OsError::SysErrorMessage(Code));
+}
+
+// The name the operating system replaces: a symbolic link stays, its target is replaced.
+std::string ReplacedName(const std::string& FileName) {
+  std::string OsName = FileSys::ToOsPath(FileName);
+  struct stat Link {};
+  if (::lstat(OsName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
+    if (char* Real = ::realpath(OsName.c_str(), nullptr)) {
+      OsName = Real;
+      std::free(Real);
+    }
+  }
+  return OsName;
+}
+
+void FsyncDirOf(const std::string& OsName) {
+  const size_t Slash = OsName.rfind('/');
+  const std::string Dir = Slash == std::string::npos ? "." : Slash == 0 ? "/" : OsName.substr(0, Slash);
+  const int DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DirFd >= 0) {
+    ::fsync(DirFd);  // the new file is already in place; this makes its name durable
+    ::close(DirFd);
+  }
+}
+
+// Obj's place among the children of its kind under its owner (0-based), and whether its
+// record name is set and no sibling of that kind has the same one.
+void PlaceAmongKind(TVXObj* Obj, int& Place, bool& UniqueName) {
+  Place = 0;
+  UniqueName = !Obj->GetRecName().empty();
+  TVXObj* Parent = Obj->GetOwnerObj();
+  if (!Parent) return;
+  bool Seen = false;
+  for (TVXObj* Sibling : Parent->GetChildList()) {
+    if (Sibling->GetRecID() != Obj->GetRecID()) continue;
+    if (Sibling == Obj) {
+      Seen = true;
+      continue;
+    }
+    if (!Seen) ++Place;
+    if (Sibling->GetRecName() == Obj->GetRecName()) UniqueName = false;
+  }
+}
+
+// The child of Stored that is Obj's stored version, or none.
+TVXObj* StoredVersion(TVXObj* Obj, TVXObj* Stored) {
+  int Place = 0;
+  bool UniqueName = false;
+  PlaceAmongKind(Obj, Place, UniqueName);
+  const std::string Name = Obj->GetRecName();
+  int k = 0;
+  for (TVXObj* c : Stored->GetChildList()) {
+    if (c->GetRecID() != Obj->GetRecID()) continue;
+    if (UniqueName ? c->GetRecName() == Name : k == Place) return c;
+    ++k;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string SaveTempName(const std::string& FileName) {
+  if (SysUtils::SameText(FileSys::ExtractFileExt(FileName), ".TMP")) return FileName + ".TMP";
+  return WinUtl::ReplaceExt(FileName, ".TMP", true);
+}
+
+void LoadFromFile(TVXObj* Obj, const std::string& FileName) {
+  const std::string Name = FileName.empty() ? Obj->GetFileName() : FileName;
+  if (Name.empty()) Obj->SetResult(4001, "LoadFromFile");
+  VXObjVXF::TStreamOptions Options;
+  if (IsAscName(Name)) Options.Options = VXObjVXF::soAsc;
+
+  // Opened before the children go: a file that cannot be opened changes nothing.
+  System::TOwned<Classes::TFileStream> Stream(
+      Classes::TFileStream::Create(Name, uint16_t(Classes::fmOpenRead | Classes::fmShareDenyWrite)));
+  TChangeLock Lock(Obj);
+  Obj->Clear();
+  TVXObj* Child = nullptr;
+  while (VXObjVXF::LoadFromStream(Obj, *Stream, Options, Child)) {
+  }
+  Stream.reset();
+  Lock.Unlock();
+  Obj->SetModified(false);
+  Obj->SetFileName(Name);
+}
+
+void SaveToFile(TVXObj* Obj, const std::string& FileName) {
+  const std::string Name = FileName.empty() ? Obj->GetFileName() : FileName;
+  if (Name.empty()) Obj->SetResult(4001, "SaveToFile");
+  const bool Asc = IsAscName(Name);
+  VXObjVXF::TStreamOptions Options;
+  if (Asc) Options.Options = VXObjVXF::soAsc;
+
+  const std::string Target = ReplacedName(Name);
+  const std::string Temp = SaveTempName(Target);
+  ::unlink(Temp.c_str());  // a companion left by an earlier run
+
+  System::TOwned<Classes::TFileStream> Stream(Classes::TFileStream::Create(Temp, Classes::fmCreate));
+  try {
+    struct stat Old {};
+    if (::stat(Target.c_str(), &Old) == 0 && S_ISREG(Old.st_mode) &&
+        ::fchmod(Stream->Handle(), Old.st_mode & 07777) != 0)
+      ThrowWriteError(Name, OsError::LastOsError());
+    VXObjVXF::SaveToStream(Obj, *Stream, Options);
+    Stream->Flush();
+    if (::fsync(Stream->Handle()) != 0) ThrowWriteError(Name, OsError::LastOsError());
+    Stream.reset();
+    if (::rename(Temp.c_str(), Target.c_str()) != 0) ThrowWriteError(Name, OsError::LastOsError());
+  } catch (...) {
+    Stream.reset();
+    ::unlink(Temp.c_str());
+    throw;
+  }
+  FsyncDirOf(Target);
+  if (!Asc) Obj->SetModified(false);
+  Obj->SetFileName(Name);
+}
+
+void Save(TVXObj* Obj) { SaveToFile(Obj, Obj->GetFileName()); }
+
+void Reload(TVXObj* Obj) {
+  TVXObj* Top = Obj->GetTopOwner();
+  System::TOwned<TVXObj> Stored(Top->Clone());
+  const std::string Name = Stored->GetFileName();
+  if (!Name.empty() && FileSys::FileExists(Name)) {
+    LoadFromFile(Stored.get(), Name);
+    if (TVXObj* Match = StoredVersion(Obj, Stored.get())) Obj->Assign(Match);
+  } else {
+    Obj->Clear();
+    Top->SetModified(false);
+  }
+}
+
+bool FileNameSaveSelect(std::string& FileName, const std::string& Title, const std::string& Filter,
+                        const std::string& InitialDir) {
+  Interaction::TFileDialogRequest Req;
+  Req.Kind = Interaction::fdSave;
+  Req.FileName = FileName;
+  Req.Title = Title;
+  Req.Filter = Filter;
+  std::string Ext = WinUtl::GetExtFromFileDialogFilter(Filter, 1);
+  if (!Ext.empty() && Ext[0] == '.') Ext.erase(0, 1);
+  if (!Ext.empty()) Req.DefaultExt = Ext;
+  if (FileSys::ExtractFilePath(FileName).empty()) Req.InitialDir = InitialDir;
+  const Interaction::TFileDialogAnswer Answer = Interaction::FileDialog(Req);
+  if (!Answer.Accepted) return false;
+  FileName = Answer.FileName;
+  return true;
+}
+
+bool DoFileOpen(TVXObj* Obj) {
+  if (Obj->GetRecID() != VXRecTyp::VXFRecID) Obj->SetResult(4034, "");
+  const VXObjDes::TVXObjDesc* Desc = Obj->GetObjDesc();
+  std::string Name;
+  if (!VXObju::FileNameOpenSelect(Name, Obj->GetClassCaption(), Desc->GetOpenFilter(), Desc->GetDefDir()))
+    return false;
+  LoadFromFile(Obj, Name);
+  return true;
+}
+
+bool DoFileSaveAs(TVXObj* Obj) {
+  TVXObj* Top = Obj->GetTopOwner();
+  std::string Name = Obj->GetFileName().empty() ? Top->GetFileName() : Obj->GetFileName();
+  TVXObj* D = Obj;
+  while (!(D->GetFlags() & ofFileRoot) && D->GetOwnerObj()) D = D->GetOwnerObj();
+  const VXObjDes::TVXObjDesc* Desc = D->GetObjDesc();
+  if (!FileNameSaveSelect(Name, D->GetClassCaption(), Desc->GetSaveFilter(), Desc->GetDefDir())) return false;
+  SaveToFile(Top, Name);
+  return true;
+}
+
+bool DoFileSave(TVXObj* Obj) {
+  TVXObj* Top = Obj->GetTopOwner();
+  const std::string Name = Top->GetFileName();
+  if (Name.empty() || SysUtils::UpperCase(Name).find("NONAME") != std::string::npos) return DoFileSaveAs(Obj);
+  SaveToFile(Top, Name);
+  return true;
+}
+
+bool CopyToClipboard(TVXObj* Obj) { return Obj->GetTopOwner()->ObjCopyToClipboard(Obj); }
+
+bool CopyFromClipboard(TVXObj* Obj) { return Obj->GetTopOwner()->ObjCopyFromClipboard(Obj); }
+
+std::string GetReportFileName(TVXObj* Obj) {
+  std::string Dir = VXObju::RepFrmDir;
+  if (FileSys::ExtractFilePath(Dir).empty()) Dir = FileSys::ExtractFilePath(FileSys::GetModuleFileName()) + Dir;
+  Dir = FileSys::IncludeTrailingPathDelimiter(Dir);
+  if (!FileSys::ForceDirectories(Dir)) Obj->SetResult(4035, Dir);
+  return Dir + VXRecTyp::VXRecIDToStrStrip(Obj->GetRecID()) + "Rep.dfm";
+}
+
+std::string GetRootFileName(TVXObj* Obj) { return Obj->GetRootObj()->GetFileName(); }
+
+std::string GetRootFileDir(TVXObj* Obj) { return FileSys::ExtractFilePath(GetRootFileName(Obj)); }
+
+}  // namespace vexa::VXObjFile
