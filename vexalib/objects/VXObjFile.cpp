@@ -31,29 +31,6 @@ bool IsAscName(const std::string& Name) { return SysUtils::SameText(FileSys::Ext
   throw SysUtils::EWriteError("Cannot write file \"" + FileName + "\". " + OsError::SysErrorMessage(Code));
 }
 
-// The name the operating system replaces: a symbolic link stays, its target is replaced.
-std::string ReplacedName(const std::string& FileName) {
-  std::string OsName = FileSys::ToOsPath(FileName);
-  struct stat Link {};
-  if (::lstat(OsName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
-    if (char* Real = ::realpath(OsName.c_str(), nullptr)) {
-      OsName = Real;
-      std::free(Real);
-    }
-  }
-  return OsName;
-}
-
-void FsyncDirOf(const std::string& OsName) {
-  const size_t Slash = OsName.rfind('/');
-  const std::string Dir = Slash == std::string::npos ? "." : Slash == 0 ? "/" : OsName.substr(0, Slash);
-  const int DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (DirFd >= 0) {
-    ::fsync(DirFd);  // the new file is already in place; this makes its name durable
-    ::close(DirFd);
-  }
-}
-
 // Obj's place among the children of its kind under its owner (0-based), and whether its
 // record name is set and no sibling of that kind has the same one.
 void PlaceAmongKind(TVXObj* Obj, int& Place, bool& UniqueName) {
@@ -122,7 +99,7 @@ void SaveToFile(TVXObj* Obj, const std::string& FileName) {
   VXObjVXF::TStreamOptions Options;
   if (Asc) Options.Options = VXObjVXF::soAsc;
 
-  const std::string Target = ReplacedName(Name);
+  const std::string Target = FileSys::ReplacedFileName(Name);
   const std::string Temp = SaveTempName(Target);
   ::unlink(Temp.c_str());  // a companion left by an earlier run
 
@@ -142,7 +119,7 @@ void SaveToFile(TVXObj* Obj, const std::string& FileName) {
     ::unlink(Temp.c_str());
     throw;
   }
-  FsyncDirOf(Target);
+  FileSys::SyncDirectoryOf(Target);
   if (!Asc) Obj->SetModified(false);
   Obj->SetFileName(Name);
 }

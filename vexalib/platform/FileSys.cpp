@@ -205,9 +205,8 @@ std::string ToOsPath(std::string_view Name) {
   return Result;
 }
 
-void AtomicWriteFile(const std::string& FileName, std::string_view Data) {
+std::string ReplacedFileName(const std::string& FileName) {
   std::string OsName = ToOsPath(FileName);
-  // A symbolic link stays: its target is the file that gets replaced.
   struct stat Link {};
   if (::lstat(OsName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
     if (char* Real = ::realpath(OsName.c_str(), nullptr)) {
@@ -215,6 +214,21 @@ void AtomicWriteFile(const std::string& FileName, std::string_view Data) {
       std::free(Real);
     }
   }
+  return OsName;
+}
+
+void SyncDirectoryOf(const std::string& OsName) noexcept {
+  const size_t Slash = OsName.rfind('/');
+  const std::string Dir = Slash == std::string::npos ? "." : Slash == 0 ? "/" : OsName.substr(0, Slash);
+  const int DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DirFd >= 0) {
+    ::fsync(DirFd);
+    ::close(DirFd);
+  }
+}
+
+void AtomicWriteFile(const std::string& FileName, std::string_view Data) {
+  const std::string OsName = ReplacedFileName(FileName);
   std::string TempName;
   const int Fd = CreateTempBeside(OsName, TempName);
   if (Fd < 0) {
@@ -243,14 +257,7 @@ void AtomicWriteFile(const std::string& FileName, std::string_view Data) {
   if (::fsync(Fd) != 0) Fail(LastOsError(), true);
   if (::close(Fd) != 0) Fail(LastOsError(), false);
   if (::rename(TempName.c_str(), OsName.c_str()) != 0) Fail(LastOsError(), false);
-
-  const size_t Slash = OsName.rfind('/');
-  const std::string Dir = Slash == std::string::npos ? "." : Slash == 0 ? "/" : OsName.substr(0, Slash);
-  const int DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (DirFd >= 0) {
-    ::fsync(DirFd);  // the new file is in place; this makes its name durable
-    ::close(DirFd);
-  }
+  SyncDirectoryOf(OsName);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -52,6 +52,12 @@ std::string ToOsPath(std::string_view Name);
 // EFCreateError when the temporary file cannot be created, EWriteError when writing or
 // replacing fails; the temporary file is removed and the old file stays intact.
 void AtomicWriteFile(const std::string& FileName, std::string_view Data);
+// The operating-system name of the file that replacing FileName replaces: a symbolic
+// link stays, its target is the file replaced.
+std::string ReplacedFileName(const std::string& FileName);
+// Makes a rename into the directory of OsName durable (fsync of the directory; a failure
+// is ignored, the new file being in place already).
+void SyncDirectoryOf(const std::string& OsName) noexcept;
 
 // ---------------------------------------------------------------------------------------
 // Files and directories (symbolic links are followed)
