@@ -1482,41 +1482,17 @@ void TListBoxStrings::SetSorted(bool Value) {
   }
 }
 
-bool TListBoxStrings::Selected(int Index) const {
-  CheckIndex(Index);
-  return FItems[static_cast<std::size_t>(Index)].Selected;
-}
+bool TListBoxStrings::Selected(int Index) const { return ItemMark(Index, &TItem::Selected); }
 
-void TListBoxStrings::SetSelected(int Index, bool Value) {
-  CheckIndex(Index);
-  if (FItems[static_cast<std::size_t>(Index)].Selected == Value) return;
-  FItems[static_cast<std::size_t>(Index)].Selected = Value;
-  Changed();
-}
+void TListBoxStrings::SetSelected(int Index, bool Value) { SetItemMark(Index, &TItem::Selected, Value); }
 
-TCheckBoxState TListBoxStrings::State(int Index) const {
-  CheckIndex(Index);
-  return FItems[static_cast<std::size_t>(Index)].State;
-}
+TCheckBoxState TListBoxStrings::State(int Index) const { return ItemMark(Index, &TItem::State); }
 
-void TListBoxStrings::SetState(int Index, TCheckBoxState Value) {
-  CheckIndex(Index);
-  if (FItems[static_cast<std::size_t>(Index)].State == Value) return;
-  FItems[static_cast<std::size_t>(Index)].State = Value;
-  Changed();
-}
+void TListBoxStrings::SetState(int Index, TCheckBoxState Value) { SetItemMark(Index, &TItem::State, Value); }
 
-bool TListBoxStrings::ItemEnabled(int Index) const {
-  CheckIndex(Index);
-  return FItems[static_cast<std::size_t>(Index)].Enabled;
-}
+bool TListBoxStrings::ItemEnabled(int Index) const { return ItemMark(Index, &TItem::Enabled); }
 
-void TListBoxStrings::SetItemEnabled(int Index, bool Value) {
-  CheckIndex(Index);
-  if (FItems[static_cast<std::size_t>(Index)].Enabled == Value) return;
-  FItems[static_cast<std::size_t>(Index)].Enabled = Value;
-  Changed();
-}
+void TListBoxStrings::SetItemEnabled(int Index, bool Value) { SetItemMark(Index, &TItem::Enabled, Value); }
 
 int TListBoxStrings::FirstSelected() const noexcept {
   for (std::size_t i = 0; i < FItems.size(); ++i)

@@ -599,6 +599,20 @@ class TListBoxStrings : public Classes::TStrings {
   };
   void CheckIndex(int Index) const;
   void Changed();
+  // The mark Field of the item at Index, and setting it (a change only when it differs).
+  template <class T>
+  T ItemMark(int Index, T TItem::*Field) const {
+    CheckIndex(Index);
+    return FItems[static_cast<std::size_t>(Index)].*Field;
+  }
+  template <class T>
+  void SetItemMark(int Index, T TItem::*Field, T Value) {
+    CheckIndex(Index);
+    T& mark = FItems[static_cast<std::size_t>(Index)].*Field;
+    if (mark == Value) return;
+    mark = Value;
+    Changed();
+  }
   std::vector<TItem> FItems;
   bool FSorted = false;
 };
