@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -203,6 +204,24 @@ std::string ToOsPath(std::string_view Name) {
   std::string Result(Name);
   std::replace(Result.begin(), Result.end(), '\\', '/');
   return Result;
+}
+
+std::string PortDeviceName(std::string_view Name) {
+  if (Name.find_first_of("/\\") != std::string_view::npos) return ToOsPath(Name);
+  std::string_view Rest = Name;
+  if (!Rest.empty() && Rest.back() == ':') Rest.remove_suffix(1);
+  const auto IsCom = [](std::string_view R) {
+    if (R.size() < 4 || R.size() > 7) return false;
+    for (int i = 0; i < 3; ++i)
+      if (std::toupper(static_cast<unsigned char>(R[i])) != "COM"[i]) return false;
+    if (R[3] == '0') return false;
+    for (std::size_t i = 3; i < R.size(); ++i)
+      if (R[i] < '0' || R[i] > '9') return false;
+    return true;
+  };
+  if (!IsCom(Rest)) return std::string(Name);
+  const long Number = std::stol(std::string(Rest.substr(3)));
+  return "/dev/ttyS" + std::to_string(Number - 1);
 }
 
 std::string ReplacedFileName(const std::string& FileName) {

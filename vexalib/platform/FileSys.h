@@ -46,6 +46,11 @@ void SetLastError(int Code) noexcept;
 // The name as the operating system takes it: every '\' turned into '/'.
 std::string ToOsPath(std::string_view Name);
 
+// The device file of a serial port name: "COMn" (any letter case, an optional trailing
+// ':', n from 1) is "/dev/ttyS<n-1>"; a name with a directory part is used as given
+// (through ToOsPath); any other name is returned unchanged.
+std::string PortDeviceName(std::string_view Name);
+
 // Writes Data to FileName so that the file is either the old one or the complete new one:
 // a new temporary file beside it, fsync, rename over the target, fsync the directory.
 // Keeps the permission bits of an existing target (else 0666 & ~umask). Raises

@@ -180,6 +180,18 @@ TEST(FileSysNames, SeparatorsAndAbsoluteNames) {
   EXPECT_EQ(ToOsPath("C:\\a\\b/c"), "C:/a/b/c");
 }
 
+TEST(FileSysNames, PortNamesMapToSerialDevices) {
+  const struct {
+    const char* Name;
+    const char* Device;
+  } Cases[] = {
+      {"COM1", "/dev/ttyS0"},      {"com12", "/dev/ttyS11"},   {"COM3:", "/dev/ttyS2"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"dev\\ttyS4", "dev/ttyS4"}, {"COM0", "COM0"},
+      {"COMX", "COMX"},            {"COM", "COM"},             {"PORT.LOG", "PORT.LOG"},
+  };
+  for (const auto& c : Cases) EXPECT_EQ(PortDeviceName(c.Name), c.Device) << c.Name;
+}
+
 TEST(FileSysNames, MasksIgnoreCase) {
   struct {
     const char *Name, *Mask;

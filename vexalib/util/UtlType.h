@@ -91,4 +91,7 @@ class SetOfChar {
 // The characters First..Last as a set.
 inline SetOfChar CharRange(char First, char Last) { return SetOfChar::Range(First, Last); }
 
+// How a single setting is accessed: read it, write it, or write it and flush the file.
+enum TReadWrite { rwRead, rwWrite, rwWriteFlush };
+
 }  // namespace vexa::UtlType
