@@ -1,10 +1,14 @@
 #include "vexalib/objects/PropUtl.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/util/BinHex.h"
 #include "vexalib/util/Stru.h"
+#include "vexalib/util/WinUtl.h"
 
 namespace vexa::PropUtl {
 
@@ -424,6 +428,273 @@ int ClassWritePropsToFile(const TObject* Obj, int FirstIndex, const std::string&
 int ClassReadPropsFromFile(TObject* Obj, int FirstIndex, int Limit, const std::string& FileName) {
   Classes::TFileStream file(FileName, Classes::fmOpenRead | Classes::fmShareDenyWrite);
   return ClassReadPropsFromStream(Obj, FirstIndex, Limit, file);
+}
+
+// INI files ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t MaxIniText = 255;
+// The default text that tells an absent key from any value a user can write.
+const std::string AbsentKey = "#@#x$%$$x.";
+constexpr std::size_t DefaultPCharCapacity = 256;
+
+std::string Cut255(std::string S) {
+  if (S.size() > MaxIniText) S.resize(MaxIniText);
+  return S;
+}
+
+// Integer text as far as it goes: blanks, a sign, then decimal digits or hex digits after
+// '$' or "0x". The value of the digits before the first character that is not one (0 when
+// there is none); digits that would leave the 32-bit range end the number as well.
+int64_t LeadingInteger(std::string_view S) {
+  std::size_t i = 0;
+  while (i < S.size() && (S[i] == ' ' || S[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < S.size() && (S[i] == '+' || S[i] == '-')) negative = S[i++] == '-';
+  int base = 10;
+  if (i < S.size() && S[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < S.size() && S[i] == '0' && (S[i + 1] == 'x' || S[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  const int64_t limit = base == 16 ? int64_t(0xFFFFFFFF) : (negative ? int64_t(1) << 31 : INT32_MAX);
+  int64_t v = 0;
+  for (; i < S.size(); ++i) {
+    const char c = S[i];
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
+    const int64_t next = v * base + d;
+    if (next > limit) break;
+    v = next;
+  }
+  if (base == 16) v = static_cast<int32_t>(static_cast<uint32_t>(v));  // the bit pattern
+  return negative ? -v : v;
+}
+
+// Float text as far as it goes: blanks, a sign, digits with '.' (or the current decimal
+// separator) and an exponent; plain and scientific notation alike. 0 when no digit leads.
+long double LeadingFloat(std::string_view S) {
+  std::size_t i = 0;
+  while (i < S.size() && (S[i] == ' ' || S[i] == '\t')) ++i;
+  std::string text;
+  if (i < S.size() && (S[i] == '+' || S[i] == '-')) text += S[i++];
+  auto digits = [&] {
+    std::size_t n = 0;
+    while (i < S.size() && S[i] >= '0' && S[i] <= '9') {
+      text += S[i++];
+      ++n;
+    }
+    return n;
+  };
+  std::size_t mantissa = digits();
+  if (i < S.size() && (S[i] == '.' || S[i] == SysUtils::FormatSettings.DecimalSeparator)) {
+    ++i;
+    text += '.';
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  if (i < S.size() && (S[i] == 'e' || S[i] == 'E')) {
+    std::size_t j = i + 1;
+    std::string exp = "e";
+    if (j < S.size() && (S[j] == '+' || S[j] == '-')) exp += S[j++];
+    std::size_t start = j;
+    while (j < S.size() && S[j] >= '0' && S[j] <= '9' && j - start < 6) exp += S[j++];
+    if (j > start) text += exp;
+  }
+  // The text now holds only a sign, digits, one "." and an exponent: the C parse fits.
+  long double v = std::strtold(text.c_str(), nullptr);
+  return v;
+}
+
+// The scientific text of a real with enough digits to read back as the same double.
+std::string RealText(long double Value) { return SysUtils::Trim(SysUtils::StrReal(Value, 25, -1)); }
+
+bool KnownLetter(char Letter) { return std::strchr("bcdrghiwlps", Letter) != nullptr && Letter != '\0'; }
+
+void StrToVar(const std::string& Text, void* Var, char Letter, std::size_t Capacity) {
+  switch (Letter) {
+    case 'b':
+      *static_cast<uint8_t*>(Var) = static_cast<uint8_t>(LeadingInteger(Text));
+      break;
+    case 'c':
+      if (!Text.empty()) *static_cast<char*>(Var) = Text[0];
+      break;
+    case 'd':
+    case 'r':
+      *static_cast<double*>(Var) = static_cast<double>(LeadingFloat(Text));
+      break;
+    case 'g':
+      *static_cast<float*>(Var) = static_cast<float>(LeadingFloat(Text));
+      break;
+    case 'h':
+      *static_cast<uint16_t*>(Var) = BinHex::hextoword(Text);
+      break;
+    case 'i':
+      *static_cast<int16_t*>(Var) = static_cast<int16_t>(static_cast<uint16_t>(LeadingInteger(Text)));
+      break;
+    case 'w':
+      *static_cast<uint16_t*>(Var) = static_cast<uint16_t>(LeadingInteger(Text));
+      break;
+    case 'l':
+      *static_cast<int32_t*>(Var) = static_cast<int32_t>(LeadingInteger(Text));
+      break;
+    case 'p': {
+      if (Capacity == 0) break;
+      const std::size_t n = std::min(Text.size(), Capacity - 1);
+      std::memcpy(Var, Text.data(), n);
+      static_cast<char*>(Var)[n] = '\0';
+      break;
+    }
+    case 's':
+      *static_cast<System::ShortString<255>*>(Var) = Text;
+      break;
+    default:
+      throw System::Exception("PropUtl.StrToVar invalid PropType");
+  }
+}
+
+std::string VarToStr(const void* Var, char Letter, std::size_t Capacity) {
+  switch (Letter) {
+    case 'b':
+      return std::to_string(*static_cast<const uint8_t*>(Var));
+    case 'c':
+      return std::string(1, *static_cast<const char*>(Var));
+    case 'd':
+    case 'r':
+      return RealText(*static_cast<const double*>(Var));
+    case 'g':
+      return RealText(*static_cast<const float*>(Var));
+    case 'h':
+      return BinHex::wordtohex(*static_cast<const uint16_t*>(Var));
+    case 'i':
+      return std::to_string(*static_cast<const int16_t*>(Var));
+    case 'w':
+      return std::to_string(*static_cast<const uint16_t*>(Var));
+    case 'l':
+      return std::to_string(*static_cast<const int32_t*>(Var));
+    case 'p': {
+      const char* p = static_cast<const char*>(Var);
+      return std::string(p, strnlen(p, Capacity));
+    }
+    case 's':
+      return static_cast<const System::ShortString<255>*>(Var)->Str();
+    default:
+      throw System::Exception("PropUtl.VarToStr invalid PropType");
+  }
+}
+
+// A float text in the current decimal separator: the first '.' becomes ',' when that is
+// the separator, else the first ',' becomes the separator.
+std::string LocalFloatText(std::string Text) {
+  const char sep = SysUtils::FormatSettings.DecimalSeparator;
+  const char from = sep == ',' ? '.' : ',';
+  const std::size_t at = Text.find(from);
+  if (at != std::string::npos) Text[at] = sep;
+  return Text;
+}
+
+void ReadPropFromIni(Classes::TComponent* C, PPropInfo P, const std::string& Text) {
+  switch (P->Kind()) {
+    case tkInteger:
+    case tkSet:
+      if (P->SetOrd) P->SetOrd(C, SysUtils::StrToInt(Text));
+      break;
+    case tkEnumeration: {
+      const int32_t v = SysUtils::StrToInt(Text);
+      if (P->SetOrd && OrdinalInRange(P->PropType, v)) P->SetOrd(C, v);  // values the type lacks change nothing
+      break;
+    }
+    case tkFloat:
+      if (P->SetFloat) P->SetFloat(C, SysUtils::StrToFloat(LocalFloatText(Text)));
+      break;
+    case tkString:
+    case tkLString:
+      if (P->SetStr) P->SetStr(C, Text);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string PropIniText(const Classes::TComponent* C, PPropInfo P) {
+  switch (P->Kind()) {
+    case tkInteger:
+    case tkEnumeration:
+    case tkSet:
+      return P->GetOrd ? std::to_string(P->GetOrd(C)) : std::string();
+    case tkFloat:
+      return P->GetFloat ? SysUtils::FloatToStr(P->GetFloat(C)) : std::string();
+    case tkString:
+    case tkLString:
+      return P->GetStr ? P->GetStr(C) : std::string();
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void ClassReadWriteIniFile(Classes::TComponent* Component, int FirstIndex, const std::string& FileName, bool Read) {
+  if (!Component) return;
+  const std::string file =
+      FileSys::ChangeFileExt(FileName.empty() ? FileSys::GetModuleFileName() : FileName, ".INI");
+  const std::string section = Component->Name().empty() ? std::string(Component->ClassName()) : Component->Name();
+  IniFiles::TIniFile ini(file);
+  const TPropList& props = PropsOf(Component);
+  for (int i = FirstIndex < 0 ? 0 : FirstIndex; i < props.Count(); ++i) {
+    PPropInfo p = props[i];
+    if (Read) {
+      const std::string text = Cut255(ini.ReadString(section, p->Name, ""));
+      if (!text.empty()) ReadPropFromIni(Component, p, text);
+    } else {
+      const std::string text = Cut255(PropIniText(Component, p));
+      if (!text.empty()) ini.WriteString(section, p->Name, text);
+    }
+  }
+  if (!Read) ini.UpdateFile();
+}
+
+void ConfigReadWriteValue(IniFiles::TCustomIniFile* IniFile, UtlType::TReadWrite Direction, const std::string& Section,
+                          const std::string& Key, void* VarAddress, char TypeLetter) {
+  ConfigReadWriteValue(IniFile, Direction, Section, Key, VarAddress, TypeLetter, DefaultPCharCapacity);
+}
+
+void ConfigReadWriteValue(IniFiles::TCustomIniFile* IniFile, UtlType::TReadWrite Direction, const std::string& Section,
+                          const std::string& Key, void* VarAddress, char TypeLetter, std::size_t Capacity) {
+  if (Direction == UtlType::rwWriteFlush) return;
+  if (!KnownLetter(TypeLetter))
+    throw System::Exception(Direction == UtlType::rwRead ? "PropUtl.StrToVar invalid PropType"
+                                                         : "PropUtl.VarToStr invalid PropType");
+  if (!IniFile) {
+    IniFiles::TIniFile ini(WinUtl::FindIniFile());
+    ConfigReadWriteValue(&ini, Direction, Section, Key, VarAddress, TypeLetter, Capacity);
+    if (Direction == UtlType::rwWrite) ini.UpdateFile();
+    return;
+  }
+  if (Direction == UtlType::rwRead) {
+    const std::string text = IniFile->ReadString(Section, Key, AbsentKey);
+    if (text != AbsentKey) StrToVar(SysUtils::Trim(text), VarAddress, TypeLetter, Capacity);
+  } else {
+    IniFile->WriteString(Section, Key, VarToStr(VarAddress, TypeLetter, Capacity));
+  }
+}
+
+void ConfigReadWriteValue(IniFiles::TCustomIniFile* IniFile, UtlType::TReadWrite Direction, const std::string& Section,
+                          const std::string& Key, bool& Var) {
+  // Through a byte: a bool may hold only 0 and 1.
+  uint8_t b = Var ? 1 : 0;
+  ConfigReadWriteValue(IniFile, Direction, Section, Key, &b, 'b');
+  if (Direction == UtlType::rwRead && b <= 1) Var = b == 1;
 }
 
 }  // namespace vexa::PropUtl

@@ -9,14 +9,18 @@
 // long strings as a 32-bit length and the characters; methods as 8 zero bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "vexalib/platform/Classes.h"
+#include "vexalib/platform/IniFiles.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/System.h"
 #include "vexalib/platform/TypInfo.h"
+#include "vexalib/util/UtlType.h"
 
 namespace vexa::PropUtl {
 
@@ -95,5 +99,36 @@ int ClassSumStringLength(const TObject* Obj);
 // The stream operations on a file; the written file replaces the old one atomically.
 int ClassWritePropsToFile(const TObject* Obj, int FirstIndex, const std::string& FileName);
 int ClassReadPropsFromFile(TObject* Obj, int FirstIndex, int Limit, const std::string& FileName);
+
+// INI files ---------------------------------------------------------------------------------
+
+using UtlType::TReadWrite;
+
+// Reads (Read) or writes every published property of Component from FirstIndex on, one
+// key per property named as the property, in the section named as the component (its
+// class name when the name is empty). The file is FileName, or the program's file name
+// when empty, with the extension ".INI". Integers, enumerations (by ordinal) and sets are
+// decimal, floats use the current decimal separator, strings are stored as they are;
+// other kinds are skipped. Values are cut to 255 characters; an empty text read is
+// ignored and an empty value is not written. Nothing happens without a component.
+void ClassReadWriteIniFile(Classes::TComponent* Component, int FirstIndex, const std::string& FileName, bool Read);
+
+// Reads or writes one plain variable at VarAddress whose type is given by TypeLetter
+// (b c d r g h i w l p s). Without IniFile the program's INI file (WinUtl::FindIniFile) is
+// opened for the call and written back when it changed. rwRead leaves the variable
+// unchanged when the key is absent; rwWriteFlush does nothing. An unknown letter raises
+// System::Exception ("PropUtl.StrToVar invalid PropType" reading, "PropUtl.VarToStr
+// invalid PropType" writing). A "p" variable is a zero-terminated array that must hold the
+// text read and its terminator; this overload takes it as 256 bytes (a text of at most 255
+// characters): use the overload with its capacity where it is known.
+void ConfigReadWriteValue(IniFiles::TCustomIniFile* IniFile, UtlType::TReadWrite Direction, const std::string& Section,
+                          const std::string& Key, void* VarAddress, char TypeLetter);
+// As above for a "p" (or any other letter's) variable whose buffer holds Capacity bytes:
+// a "p" text read is cut to Capacity - 1 characters and its terminator.
+void ConfigReadWriteValue(IniFiles::TCustomIniFile* IniFile, UtlType::TReadWrite Direction, const std::string& Section,
+                          const std::string& Key, void* VarAddress, char TypeLetter, std::size_t Capacity);
+// A Boolean as type "b": a value read other than 0 or 1 leaves Var unchanged.
+void ConfigReadWriteValue(IniFiles::TCustomIniFile* IniFile, UtlType::TReadWrite Direction, const std::string& Section,
+                          const std::string& Key, bool& Var);
 
 }  // namespace vexa::PropUtl
