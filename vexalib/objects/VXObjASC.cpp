@@ -7,6 +7,7 @@
 #include "vexalib/objects/VXObjDes.h"
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/TypInfo.h"
 #include "vexalib/util/BinHex.h"
 #include "vexalib/util/WinUtl.h"
 
@@ -35,6 +36,32 @@ bool IsMemoProp(const TVXObj* X, int Index) {
   return fld && fld->GetIsMemo();
 }
 
+bool IsStringProp(TypInfo::TTypeKind K) {
+  return K == TypInfo::tkString || K == TypInfo::tkLString || K == TypInfo::tkWString;
+}
+
+// True when property index Index is a field holding text (short or long string): a field
+// whose value may go on over continuation lines.
+bool IsTextField(const TVXObj* X, int Index) {
+  const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
+  if (!desc || Index < desc->GetFirstPropIndex()) return false;
+  const VXObjDes::TVXObjFldDesc* fld = desc->GetFields().FindByPropIndex(Index);
+  return fld && fld->GetProp() && IsStringProp(fld->GetProp()->Kind());
+}
+
+bool HasLineBreak(const std::string& Text) { return Text.find_first_of("\r\n") != std::string::npos; }
+
+// Where Key (" begin" or "Data begin") opens a block on line L: its first occurrence, when
+// no "=" stands before it; npos otherwise. A property line always has its "=" first, so
+// a value that holds Key does not start a block.
+std::size_t BlockKeyAt(const std::string& L, const char* Key) {
+  const std::size_t at = L.find(Key);
+  if (at == std::string::npos || L.find('=') < at) return std::string::npos;
+  return at;
+}
+bool IsDataBeginLine(const std::string& L) { return BlockKeyAt(L, "Data begin") != std::string::npos; }
+bool IsBeginLine(const std::string& L) { return BlockKeyAt(L, " begin") != std::string::npos; }
+
 // The lines of a memo text: split at CR LF, LF or a lone CR.
 std::vector<std::string> MemoLines(const std::string& Text) {
   std::vector<std::string> lines(1);
@@ -50,26 +77,36 @@ std::vector<std::string> MemoLines(const std::string& Text) {
   return lines;
 }
 
+// A property or continuation line, cut to the 255 characters a line holds.
+void WritePropLine(Classes::TStream& S, std::string Line) {
+  if (Line.size() > std::size_t(MaxLine)) Line.resize(MaxLine);
+  WinUtl::StreamWriteln(S, Line);
+}
+
 void WriteBlock(TVXObj* X, Classes::TStream& S, TStreamOptions& O) {
   if (X->GetRecLen() < X->GetMinRecLen()) X->SetRecLen(X->GetMinRecLen());
   WinUtl::StreamWriteln(S, O.Indent + VXRecTyp::VXRecIDToStrStrip(X->GetRecID()) + " begin");
   O.Indent += "  ";
   std::string name, value;
   for (int i = 0; PropUtl::ClassGetPropNameAndValue(X, i, name, value, MaxLine); ++i) {
-    if (!IsMemoProp(X, i)) {
-      WinUtl::StreamWriteln(S, O.Indent + name + "=" + value);
+    // A text field that holds line breaks goes over continuation lines like a memo, so
+    // that no part of it stands on a line of its own.
+    const bool memo = IsMemoProp(X, i);
+    if (!memo && !(HasLineBreak(value) && IsTextField(X, i))) {
+      WritePropLine(S, O.Indent + name + "=" + value);
       continue;
     }
     if (value.empty()) continue;
     const std::vector<std::string> lines = MemoLines(value);
-    WinUtl::StreamWriteln(S, O.Indent + name + "=" + lines[0]);
+    WritePropLine(S, O.Indent + name + "=" + lines[0]);
     const std::string prefix = O.Indent + std::string(name.size() + 1, ' ');
-    for (std::size_t k = 1; k < lines.size(); ++k) WinUtl::StreamWriteln(S, prefix + lines[k]);
+    for (std::size_t k = 1; k < lines.size(); ++k) WritePropLine(S, prefix + lines[k]);
   }
   switch (X->GetChildType()) {
     case ctDataChild: {
+      // No stream is made for an object without data (the VXF form does the same).
+      if (X->GetDataLen() <= 0) break;
       Classes::TStream* data = X->GetData();
-      if (data->Size() <= 0) break;
       WinUtl::StreamWriteln(S, O.Indent + "Data begin");
       const int64_t keep = data->Position();
       data->SetPosition(0);
@@ -217,9 +254,11 @@ bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options
 
 void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
   TChangeLock lock(X);
-  // The last property line of this body set a memo field: its continuation lines come
-  // before the end and begin rules.
-  bool memoOpen = false;
+  // The last property line of this body set a text field: its continuation lines come
+  // before the end and begin rules (a structural line stands at the block's own
+  // indentation, shorter than any continuation prefix).
+  bool textOpen = false;
+  bool dataRead = false;
   TContinuation cont(X);
   std::string L;
   for (;;) {
@@ -231,36 +270,45 @@ void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Opti
       const std::string t = SysUtils::Trim(L);
       if (t == "end") {
         Options.InData = false;
+        // The data block is the whole data: nothing stays behind it.
+        Classes::TStream* data = X->GetData();
+        data->SetSize(data->Position());
       } else {
         const std::string bytes = BinHex::HexToString(t);
         X->GetData()->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
       }
       continue;
     }
-    if (memoOpen && StartsWith(L, Options.ContPrefix)) {
+    if (textOpen && StartsWith(L, Options.ContPrefix)) {
       cont.Add(L, Options);
       continue;
     }
     const bool startsWithPrefix = StartsWith(L, Options.ContPrefix);
     const std::size_t eq = L.find('=');
     const bool propertyLine = eq != std::string::npos && LeadingBlanks(L) <= Options.Indent.size();
-    const bool structural = L.find(" begin") != std::string::npos || SysUtils::Trim(L) == "end";
+    const bool structural = IsBeginLine(L) || IsDataBeginLine(L) || SysUtils::Trim(L) == "end";
     if (structural || propertyLine || !(IsBlank(L) || startsWithPrefix)) cont.Flush();
-    if (L.find("Data begin") != std::string::npos) {
+    if (IsDataBeginLine(L)) {
+      if (X->GetChildType() == ctDataChild && (X->GetFlags() & ofDataInFile))
+        VXObjVXF::DataFileInit(X, Options, true);
       Classes::TStream* data = X->GetData();
       Options.InData = true;
       data->SetPosition(0);
-      memoOpen = false;
+      textOpen = false;
+      dataRead = true;
       continue;
     }
-    if (L.find(" begin") != std::string::npos) {
+    if (IsBeginLine(L)) {
       Options.PendingLine = L;
       TVXObj* child = nullptr;
       VXObjASC::LoadFromStream(X, Stream, Options, child);
-      memoOpen = false;
+      textOpen = false;
       continue;
     }
     if (SysUtils::Trim(L) == "end") {
+      // A data file named by the record, when there was no data block: bound when it is there.
+      if (!dataRead && X->GetChildType() == ctDataChild && (X->GetFlags() & ofDataInFile))
+        VXObjVXF::DataFileInit(X, Options, false);
       PopIndent(Options);
       break;
     }
@@ -271,7 +319,7 @@ void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Opti
       const std::string value = L.substr(eq + 1);
       if (PropUtl::ClassSetPropStr(X, name, value) == 0) X->SetResult(4027, name + "=" + value);
       Options.LastField = name;
-      memoOpen = IsMemoProp(X, PropUtl::GetPropIndex(X, name));
+      textOpen = IsTextField(X, PropUtl::GetPropIndex(X, name));
       continue;
     }
     if (IsBlank(L) || startsWithPrefix) {

@@ -8,11 +8,19 @@
 // form is installed by InstallAscForm. The reader keeps its state (indentation, line
 // number, pending line, data-block state, continuation prefix, last field) in the options.
 //
-// Reading beyond the plain rules: while the last property line of the current object set
-// a memo field, a line that starts with the continuation prefix continues that field even
-// when it reads "end" or contains " begin"; blank lines between and after top-level blocks
-// are skipped; a child read into an ofSorted parent goes to its place by sort text once
-// its block is read; nesting deeper than a 255-character indentation is error 4017.
+// A text field without ffMemo whose value holds line breaks is written like a memo (its
+// further lines after the continuation prefix), so that it reads back; its line breaks come
+// back as CR LF, as those of a memo do.
+//
+// Telling lines apart: a line opens a child block (" begin") or a data block ("Data
+// begin") only when no "=" stands before that text, so a property value that holds
+// " begin" stays a value. While the last property line of the current object set a text
+// field, a line that starts with the continuation prefix continues that field even when it
+// reads "end" or contains " begin". Blank lines between and after top-level blocks are
+// skipped; a child read into an ofSorted parent goes to its place by sort text once its
+// block is read; nesting deeper than a 255-character indentation is error 4017. A data
+// block is the whole data of its object: the data stream ends where the block ends. The
+// data file of an ofDataInFile object is taken from TStreamOptions::BaseDir (see VXObjVXF).
 #pragma once
 
 #include "vexalib/objects/VXObjVXF.h"

@@ -346,6 +346,95 @@ TEST_F(ASCTest, MemoContinuationLinesThatLookLikeStructureStayInTheMemo) {
   EXPECT_EQ(Write(Back.get()), text);
 }
 
+// A text field without ffMemo that holds line breaks is written over continuation lines
+// and read back; its line breaks come back as CR LF.
+TEST_F(ASCTest, PlainTextFieldWithLineBreaksGoesOverContinuationLinesAndReadsBack) {
+  struct TCase {
+    std::string Text;
+    std::string Back;
+  };
+  const TCase cases[] = {
+      {"a\r\nb", "a\r\nb"},
+      {"first\r\nend\r\n  AVL begin\r\nData begin\r\n\r\nCount=9\r\n", "first\r\nend\r\n  AVL begin\r\nData begin\r\n\r\nCount=9\r\n"},
+      {"\r\nafter an empty first line", "\r\nafter an empty first line"},
+      {"lf\nalone\rcr", "lf\r\nalone\r\ncr"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    File->Clear();
+    auto* v = static_cast<TAscValues*>(File->Add(VAL));
+    v->FCount = 4;
+    v->FText = c.Text;
+    static_cast<TAscValues*>(File->Add(VAL))->FCount = 5;
+    const std::string text = Write(File.get());
+    TOwned<TAscFile> fresh(TAscFile::Create(nullptr, VXF));
+    std::swap(Back, fresh);
+    Read(text);
+    ASSERT_EQ(Back->GetChildCount(), 2) << text;
+    EXPECT_EQ(static_cast<TAscValues*>(Back->GetChild(0))->FText, c.Back);
+    EXPECT_EQ(static_cast<TAscValues*>(Back->GetChild(0))->FCount, 4);
+    EXPECT_EQ(static_cast<TAscValues*>(Back->GetChild(1))->FCount, 5);
+    EXPECT_EQ(Write(Back.get()), text);
+  }
+  File->Clear();
+  static_cast<TAscValues*>(File->Add(VAL))->FText = "one\r\ntwo";
+  EXPECT_NE(Write(File.get()).find("\r\n  Text=one\r\n       two\r\nend\r\n"), std::string::npos);
+}
+
+// Property and memo lines are cut to 255 characters where they are written.
+TEST_F(ASCTest, LongPropertyAndMemoLinesAreCutTo255CharactersWhenWritten) {
+  static_cast<TAscValues*>(File->Add(VAL))->FText = std::string(400, 't');
+  AddSample("S", std::string(300, 'm') + "\r\n" + std::string(300, 'n'));
+  const std::string text = Write(File.get());
+  EXPECT_NE(text.find("\r\n  Text=" + std::string(248, 't') + "\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n  Note=" + std::string(248, 'm') + "\r\n" + std::string(7, ' ') + std::string(248, 'n') +
+                      "\r\n"),
+            std::string::npos);
+  Read(text);
+  ASSERT_EQ(Back->GetChildCount(), 2);
+  EXPECT_EQ(static_cast<TAscValues*>(Back->GetChild(0))->FText, std::string(248, 't'));
+  EXPECT_EQ(static_cast<TAscSample*>(Back->GetChild(1))->FNote, std::string(248, 'm') + "\r\n" + std::string(248, 'n'));
+}
+
+// A value that holds " begin" or "Data begin" stays a value: a block starts only on a line
+// with no "=" before that text.
+TEST_F(ASCTest, ValuesHoldingBeginTextStayValuesAndBlocksStillOpen) {
+  TAscSample* s = AddSample("S1 begin", "Data begin");
+  auto* c = static_cast<TAscChrom*>(s->Add(CHR));
+  c->GetData()->WriteBuffer("abc", 3);
+  auto* m = static_cast<TAscMethod*>(File->Add(MET));
+  m->FTitle = "AST begin";
+  static_cast<TAscStep*>(m->Add(STP))->FLabel = "Data begin=x";
+  static_cast<TAscValues*>(File->Add(VAL))->FText = "a = b begin";
+  const std::string text = Write(File.get());
+  EXPECT_NE(text.find("\r\n  Title=AST begin\r\n"), std::string::npos);
+  Read(text);
+  ASSERT_EQ(Back->GetChildCount(), 3);
+  EXPECT_EQ(Back->GetChild(0)->GetRecName(), "S1 begin");
+  EXPECT_EQ(static_cast<TAscSample*>(Back->GetChild(0))->FNote, "Data begin");
+  ASSERT_EQ(Back->GetChild(0)->GetChildCount(), 1);
+  Classes::TStream* d = Back->GetChild(0)->GetChild(0)->GetData();
+  EXPECT_EQ(d->Size(), 3);
+  EXPECT_EQ(static_cast<TAscMethod*>(Back->GetChild(1))->FTitle, "AST begin");
+  ASSERT_EQ(Back->GetChild(1)->GetChildCount(), 1);
+  EXPECT_EQ(static_cast<TAscStep*>(Back->GetChild(1)->GetChild(0))->FLabel, "Data begin=x");
+  EXPECT_EQ(static_cast<TAscValues*>(Back->GetChild(2))->FText, "a = b begin");
+  EXPECT_EQ(Write(Back.get()), text);
+}
+
+// A data block is the object's whole data: what the stream held before is not kept behind it.
+TEST_F(ASCTest, DataBlockReplacesTheWholeDataOfItsObject) {
+  auto* c = static_cast<TAscChrom*>(Back->Add(SMP)->Add(CHR));
+  c->GetData()->WriteBuffer("0123456789", 10);
+  Classes::TStringStream s(Join({"  Points=2", "  Data begin", "    4142", "  end", "end"}));
+  TStreamOptions o;
+  o.Options = VXObjVXF::soAsc;
+  o.Indent = "  ";
+  VXObjVXF::LoadRecFromStream(c, s, o);
+  EXPECT_EQ(c->FPoints, 2);
+  EXPECT_EQ(c->GetData()->Size(), 2);
+}
+
 TEST_F(ASCTest, SortedParentGetsItsChildrenInSortTextOrderKeepingEqualOnesInFileOrder) {
   const std::string text = Join({"AMT begin", "  Title=m", "  AST begin", "    Time=30", "    Label=a", "  end",
                                  "  AST begin", "    Time=10", "    Label=b", "  end", "  AST begin", "    Time=30",

@@ -16,6 +16,9 @@
 #include "vexalib/platform/OsError.h"
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/util/Links.h"
+#include "vexalib/util/Msgu.h"
+#include "vexalib/util/Showmsg.h"
 #include "vexalib/util/WinUtl.h"
 
 namespace vexa::VXObjFile {
@@ -77,6 +80,7 @@ void LoadFromFile(TVXObj* Obj, const std::string& FileName) {
   if (Name.empty()) Obj->SetResult(4001, "LoadFromFile");
   VXObjVXF::TStreamOptions Options;
   if (IsAscName(Name)) Options.Options = VXObjVXF::soAsc;
+  Options.BaseDir = FileSys::ExtractFilePath(Name);
 
   // Opened before the children go: a file that cannot be opened changes nothing.
   System::TOwned<Classes::TFileStream> Stream(
@@ -183,6 +187,51 @@ bool DoFileSave(TVXObj* Obj) {
   if (Name.empty() || SysUtils::UpperCase(Name).find("NONAME") != std::string::npos) return DoFileSaveAs(Obj);
   SaveToFile(Top, Name);
   return true;
+}
+
+bool CanClose(TVXObj* Obj, System::TObject* Control) {
+  TVXObj* Owner = Obj->GetOwnerObj();
+  if (!Owner || Owner->GetRecID() != VXRecTyp::VXFRecID) return true;
+  TVXObjUi* Ui = CurrentVXObjUi();
+  const bool AutoClose = (Obj->GetBrowserAutoClose() && Ui && Ui->IsBrowser(Control)) ||
+                         (Obj->GetEditorAutoClose() && Ui && Ui->IsEditWindow(Control));
+  if (!(Obj->GetFlags() & ofSaveable) && !AutoClose) return true;
+
+  const std::string RootName = GetRootFileName(Obj);
+  if (RootName.empty() || SysUtils::UpperCase(RootName).find("NONAME") != std::string::npos) {
+    if (DoFileSaveAs(Obj)) return true;
+    if (Showmsg::ShowMessage(Links::GetTxt("Discard the file?"), Msgu::mkYesNoDefNo) != Msgu::rcYes) return false;
+    Obj->SetModified(false);
+    Obj->UsersNotify(ncDiscarded);
+    return true;
+  }
+  if (!Obj->GetModified()) return true;
+
+  if (Obj->GetTopOwner()->GetReadOnly()) {
+    const std::string Question = RootName + " " + Links::GetTxt("was opened Read Only but modified.") + " " +
+                                 Links::GetTxt("Save to other file?");
+    switch (Showmsg::ShowMessage(Question, Msgu::mkYesNoCancel)) {
+      case Msgu::rcYes:
+        if (!DoFileSaveAs(Obj)) return false;
+        Obj->SetModified(false);
+        return true;
+      case Msgu::rcNo:
+        Obj->SetModified(false);
+        return true;
+      default:
+        return false;
+    }
+  }
+  switch (Showmsg::ShowMessage(RootName, Msgu::mkSaveChanges)) {
+    case Msgu::rcYes:
+      return DoFileSave(Obj->GetTopOwner());
+    case Msgu::rcNo:
+      Reload(Obj);
+      Obj->SetModified(false);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool CopyToClipboard(TVXObj* Obj) { return Obj->GetTopOwner()->ObjCopyToClipboard(Obj); }

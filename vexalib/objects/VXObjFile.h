@@ -1,8 +1,9 @@
 // VXObjFile: loading and saving a whole file object (record ID VXF) in the VXF or the ASC
 // form, chosen by the extension of the file name (".ASC" in any letter case is the text
-// form); the Open, Save and Save As commands with the save dialog; reverting an object to
-// its stored version; the file names derived from an object; clipboard requests handed to
-// the file object.
+// form); making a file object from a file; the Open, Save and Save As commands with the
+// save dialog; the questions asked when a window of a document closes; reverting an object
+// to its stored version; the file names derived from an object; clipboard requests handed
+// to the file object.
 //
 // Loading opens the file before anything of the object is touched: a file that cannot be
 // opened leaves the children and the file name as they were. An error while reading keeps
@@ -20,11 +21,20 @@
 #include <string>
 
 #include "vexalib/objects/VXObju.h"
+#include "vexalib/objects/VXRecTyp.h"
+#include "vexalib/platform/System.h"
 
 namespace vexa::VXObjFile {
 
+// A file object of class T made from a file: created without owner with record ID VXF,
+// then LoadFromFile (FileName). When loading fails the object is freed and the error goes
+// on to the caller.
+template <class T>
+T* CreateFromFile(const std::string& FileName);
+
 // Reads the file FileName (the object's own file name when empty) into Obj, replacing its
-// children; then the object is unmodified and carries the name. Error 4001 "LoadFromFile"
+// children; then the object is unmodified and carries the name. The data files of
+// ofDataInFile records are taken from the directory of that file. Error 4001 "LoadFromFile"
 // without any name; the platform's EFOpenError when the file cannot be opened.
 void LoadFromFile(VXObju::TVXObj* Obj, const std::string& FileName);
 
@@ -65,6 +75,16 @@ bool DoFileSaveAs(VXObju::TVXObj* Obj);
 // contains "NONAME" (any case) goes to Save As. True when it saved.
 bool DoFileSave(VXObju::TVXObj* Obj);
 
+// Asked by a browser or an edit window (Control) of Obj before it closes; false keeps the
+// window open. Only a direct child of a file object is asked about, and only when it is a
+// document (ofSaveable) or the window is a browser with Obj's BrowserAutoClose state or an
+// edit window with its EditorAutoClose state. An unnamed file (empty or "NONAME") goes to
+// Save As, and when that is not done the user is asked whether to discard it (yes: Obj is
+// unmodified and notifies ncDiscarded). A modified object of a read-only file offers to save
+// to another file; of any other file the save-changes question: yes saves the file, no
+// reverts Obj to its stored version, cancel keeps the window.
+bool CanClose(VXObju::TVXObj* Obj, System::TObject* Control);
+
 // Clipboard requests go to the file object above Obj: its ObjCopyToClipboard (Obj) and
 // ObjCopyFromClipboard (Obj); error 4010 without a file object.
 bool CopyToClipboard(VXObju::TVXObj* Obj);
@@ -77,5 +97,17 @@ std::string SaveTempName(const std::string& FileName);
 std::string GetRootFileName(VXObju::TVXObj* Obj);
 // The directory part of GetRootFileName with its trailing separator ("" without one).
 std::string GetRootFileDir(VXObju::TVXObj* Obj);
+
+template <class T>
+T* CreateFromFile(const std::string& FileName) {
+  T* Obj = T::Create(nullptr, VXRecTyp::VXFRecID);
+  try {
+    LoadFromFile(Obj, FileName);
+  } catch (...) {
+    Obj->Free();
+    throw;
+  }
+  return Obj;
+}
 
 }  // namespace vexa::VXObjFile

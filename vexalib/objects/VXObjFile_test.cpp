@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
+#include "vexalib/util/Links.h"
 
 namespace {
 
@@ -62,12 +64,38 @@ class TFileSample : public TVXObj {
   using TVXObj::TVXObj;
 };
 
+constexpr TVXRecID FDT = StrToVXRecID("FDT");
+
+TVXRecDesc FileDataDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "Data";
+  r.Flags = ofHasRecName | ofHasChildren | ofDataChild | ofDataInFile;
+  return r;
+}();
+
+// A data object whose data is the file named by its record name.
+class TFileData : public TVXObj {
+  VX_CLASS(TFileData, TVXObj);
+
+ public:
+  System::ShortString<20> GetDataName() const { return GetRecStr(VXRecTyp::rhRecName); }
+  void SetDataName(const System::ShortString<20>& Value) { SetRecStr(VXRecTyp::rhRecName, Value.View(), 20); }
+  static void DeclareProps(TypInfo::TPropDecl<TFileData>& p) {
+    p.Prop<&TFileData::GetDataName, &TFileData::SetDataName>("DataName");
+  }
+  TVXRecDesc* GetVXRecDesc() override { return &FileDataDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
 class TSampleFile : public TVXObj {
   VX_CLASS(TSampleFile, TVXObj);
 
  public:
   TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID) override {
     if (ID == FSM) return TFileSample::Create(Parent, ID);
+    if (ID == FDT) return TFileData::Create(Parent, ID);
     return TVXObj::Create(Parent, ID);
   }
   // The clipboard requests this file object was given: "to S1", "from S2".
@@ -466,6 +494,407 @@ TEST_F(VXObjFileTest, ReloadWithoutTheFileLeavesTheFileObjectUnmodified) {
   VXObjFile::Reload(File->GetChild(0));
   EXPECT_FALSE(File->GetModified());
   EXPECT_EQ(File->GetChildCount(), 2);
+}
+
+TEST_F(VXObjFileTest, CreateFromFileLoadsAnOwnerlessFileObject) {
+  const std::string name = Dir.File("made.VXF");
+  VXObjFile::SaveToFile(File.get(), name);
+  TOwned<TSampleFile> made(VXObjFile::CreateFromFile<TSampleFile>(name));
+  EXPECT_EQ(made->GetOwner(), nullptr);
+  EXPECT_EQ(made->GetRecID(), VXF);
+  EXPECT_EQ(made->GetFileName(), name);
+  EXPECT_FALSE(made->GetModified());
+  EXPECT_EQ(Contents(made.get()), Contents(File.get()));
+}
+
+// The object made for a file that cannot be read is freed (the sanitizer build sees a leak).
+TEST_F(VXObjFileTest, CreateFromFileThatFailsFreesTheObjectAndPassesTheErrorOn) {
+  EXPECT_THROW(VXObjFile::CreateFromFile<TSampleFile>(Dir.File("missing.VXF")), SysUtils::EFOpenError);
+  const std::string name = Dir.File("cut.VXF");
+  VXObjFile::SaveToFile(File.get(), name);
+  WriteAll(name, ReadAll(name).substr(0, 50));
+  EXPECT_THROW(VXObjFile::CreateFromFile<TSampleFile>(name), SysUtils::EReadError);
+  WriteAll(Dir.File("bad.ASC"), "FSM begin\r\n  Missing=1\r\nend\r\n");
+  EXPECT_THROW(VXObjFile::CreateFromFile<TSampleFile>(Dir.File("bad.ASC")), EVXObj);
+}
+
+// ---------------------------------------------------------------------------------------
+// Data objects whose data is a file named by the record
+
+// Adds a data object named Name holding Data (in memory, as it is made before it is saved).
+TVXObj* AddData(TVXObj* File, const std::string& Name, const std::string& Data) {
+  TVXObj* d = File->Add(FDT);
+  d->SetRecName(Name);
+  if (!Data.empty()) {
+    auto* m = Classes::TMemoryStream::Create();
+    m->WriteBuffer(Data.data(), static_cast<int32_t>(Data.size()));
+    d->SetData(m);
+  }
+  return d;
+}
+
+std::string DataOf(TVXObj* X) {
+  Classes::TStream* s = X->GetData();
+  std::string out(static_cast<std::size_t>(s->Size()), '\0');
+  s->SetPosition(0);
+  if (!out.empty()) s->ReadBuffer(out.data(), static_cast<int32_t>(out.size()));
+  return out;
+}
+
+// The data part of the record holds the file's bytes; reading puts them into the file
+// beside the file being read (whatever the current directory), cut to exactly that length.
+TEST_F(VXObjFileTest, DataInFileRecordsFillTheirFileBesideTheFileBeingRead) {
+  AddData(File.get(), "d1.bin", "payload \x01\x02 bytes");
+  for (const char* form : {"run.VXF", "run.ASC"}) {
+    SCOPED_TRACE(form);
+    const std::string name = Dir.File(form);
+    VXObjFile::SaveToFile(File.get(), name);
+    WriteAll(Dir.File("d1.bin"), "stale contents that are longer than the data part");
+    TOwned<TSampleFile> back(TSampleFile::Create(nullptr, VXF));
+    VXObjFile::LoadFromFile(back.get(), name);
+    ASSERT_EQ(back->GetChildCount(), 3);
+    TVXObj* d = back->GetChild(2);
+    EXPECT_EQ(d->GetRecName(), "d1.bin");
+    EXPECT_EQ(ReadAll(Dir.File("d1.bin")), "payload \x01\x02 bytes");
+    EXPECT_EQ(DataOf(d), "payload \x01\x02 bytes");
+    // Written again, the tree gives the same file.
+    const std::string again = Dir.File(std::string("again") + FileSys::ExtractFileExt(form));
+    VXObjFile::SaveToFile(back.get(), again);
+    EXPECT_EQ(ReadAll(again), ReadAll(name));
+  }
+}
+
+TEST_F(VXObjFileTest, DataInFileRecordWithoutDataLeavesItsFileAsItIs) {
+  AddData(File.get(), "d2.bin", "");
+  for (const char* form : {"empty.VXF", "empty.ASC"}) {
+    SCOPED_TRACE(form);
+    const std::string name = Dir.File(form);
+    VXObjFile::SaveToFile(File.get(), name);
+    std::filesystem::remove(Dir.File("d2.bin"));
+    VXObjFile::LoadFromFile(Back.get(), name);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("d2.bin")));
+    WriteAll(Dir.File("d2.bin"), "kept");
+    VXObjFile::LoadFromFile(Back.get(), name);
+    EXPECT_EQ(ReadAll(Dir.File("d2.bin")), "kept");
+    EXPECT_EQ(DataOf(Back->GetChild(2)), "kept");
+  }
+}
+
+TEST_F(VXObjFileTest, DataFileNameFromTheFileMustStayInsideItsDirectory) {
+  std::filesystem::create_directory(Dir.File("sub"));
+  WriteAll(Dir.File("sub/in.bin"), "");
+  WriteAll(Dir.File("up.bin"), "not to be touched");
+  struct TCase {
+    std::string Name;
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {"sub/in.bin", true}, {"sub\\in.bin", true}, {"../up.bin", false}, {"sub/../../up.bin", false},
+      {"..\\up.bin", false}, {Dir.File("up.bin"), false}, {"C:up.bin", false}, {"", false},
+  };
+  for (const TCase& c : cases) {
+    for (const char* form : {"names.VXF", "names.ASC"}) {
+      SCOPED_TRACE(c.Name + " in " + form);
+      File->Clear();
+      AddData(File.get(), c.Name, "data");
+      const std::string name = Dir.File(form);
+      VXObjFile::SaveToFile(File.get(), name);
+      TOwned<TSampleFile> back(TSampleFile::Create(nullptr, VXF));
+      if (c.Accepted) {
+        VXObjFile::LoadFromFile(back.get(), name);
+        EXPECT_EQ(ReadAll(Dir.File("sub/in.bin")), "data");
+        WriteAll(Dir.File("sub/in.bin"), "");
+      } else {
+        try {
+          VXObjFile::LoadFromFile(back.get(), name);
+          ADD_FAILURE() << "no error";
+        } catch (const EVXObj& e) {
+          EXPECT_EQ(e.Code(), 4016) << e.Message();
+        }
+      }
+      EXPECT_EQ(ReadAll(Dir.File("up.bin")), "not to be touched");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing a window of a document
+
+// The window layer: which controls are browsers and which are edit windows.
+class TCloseUi : public TVXObjUi {
+ public:
+  System::TObject* Browser = nullptr;
+  System::TObject* Editor = nullptr;
+  bool DirSelect(const std::string&, std::string&) override { return false; }
+  void PrintOptionsEdit(TVXObj*) override {}
+  std::string FitCaptionText(System::TObject*, const std::string& Text) override { return Text; }
+  bool IsBrowser(System::TObject* Control) override { return Control && Control == Browser; }
+  bool IsEditWindow(System::TObject* Control) override { return Control && Control == Editor; }
+};
+
+// A user of an object that records the notification codes it gets.
+class TCodeUser : public Classes::TComponent {
+  VX_CLASS(TCodeUser, Classes::TComponent);
+
+ public:
+  std::vector<uint32_t> Codes;
+  void Dispatch(Messages::TMessage& Msg) override {
+    if (Msg.Msg != Messages::WM_VXOBJNOTIFY) return inherited::Dispatch(Msg);
+    Codes.push_back(static_cast<uint32_t>(Msg.WParam));
+  }
+  bool Got(uint32_t Code) const { return std::find(Codes.begin(), Codes.end(), Code) != Codes.end(); }
+
+ protected:
+  using TComponent::TComponent;
+};
+
+// Marks every text it translates, so that a question shows which parts went through GetTxt.
+class TMarkTranslator : public Links::TTranslator {
+ public:
+  std::string Translate(const std::string& Text) override { return "<" + Text + ">"; }
+};
+
+class CanCloseTest : public VXObjFileTest {
+ protected:
+  void SetUp() override {
+    VXObjFileTest::SetUp();
+    InstallVXObjUi(&Ui);
+    Ui.Browser = Browser.get();
+    Ui.Editor = Editor.get();
+    Doc = File->GetChild(0);
+    Doc->SetFlag(ofSaveable, true);
+    Named = Dir.File("doc.VXF");
+    VXObjFile::SaveToFile(File.get(), Named);
+    User = TCodeUser::Create(nullptr);
+    Doc->UserRegister(User);
+  }
+  void TearDown() override {
+    if (Doc && User) Doc->UserUnregister(User);
+    System::FreeObject(User);
+    RemoveVXObjUi(&Ui);
+    VXObjFileTest::TearDown();
+  }
+  TCloseUi Ui;
+  TOwned<TSampleFile> Browser{TSampleFile::Create(nullptr, VXF)};
+  TOwned<TSampleFile> Editor{TSampleFile::Create(nullptr, VXF)};
+  TVXObj* Doc = nullptr;
+  TCodeUser* User = nullptr;
+  std::string Named;
+};
+
+TEST_F(CanCloseTest, WithoutDocumentFlagOrMatchingAutoCloseStateItClosesWithoutAQuestion) {
+  struct TCase {
+    const char* What;
+    bool Saveable, BrowserAuto, EditorAuto;
+    int Control;  // 0 none, 1 browser, 2 edit window
+    bool Asks;
+  };
+  const TCase cases[] = {
+      {"plain object", false, false, false, 1, false},
+      {"browser auto-close, closing an edit window", false, true, false, 2, false},
+      {"editor auto-close, closing a browser", false, false, true, 1, false},
+      {"editor auto-close, no control", false, false, true, 0, false},
+      {"browser auto-close, closing a browser", false, true, false, 1, true},
+      {"editor auto-close, closing an edit window", false, false, true, 2, true},
+      {"document", true, false, false, 0, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    File->SetFileName("");  // unnamed and unchanged: a question means Save As is offered
+    File->SetModified(false);
+    Doc->SetFlag(ofSaveable, c.Saveable);
+    Doc->SetBrowserAutoClose(c.BrowserAuto);
+    Doc->SetEditorAutoClose(c.EditorAuto);
+    System::TObject* control = c.Control == 1 ? Browser.get() : c.Control == 2 ? Editor.get() : nullptr;
+    Interaction::TScriptedProvider answers;
+    Interaction::TProviderScope scope(answers);
+    if (c.Asks) answers.AcceptFile(Dir.File("asked.VXF"));
+    EXPECT_TRUE(VXObjFile::CanClose(Doc, control));
+    EXPECT_EQ(answers.Questions().size(), c.Asks ? 1u : 0u);
+    EXPECT_EQ(answers.Pending(), 0);
+  }
+}
+
+TEST_F(CanCloseTest, WithoutTheWindowLayerNoControlIsABrowserOrAnEditWindow) {
+  RemoveVXObjUi(&Ui);
+  Doc->SetFlag(ofSaveable, false);
+  Doc->SetBrowserAutoClose(true);
+  Doc->SetEditorAutoClose(true);
+  Doc->SetModified(true);
+  Interaction::TScriptedProvider answers;
+  Interaction::TProviderScope scope(answers);
+  EXPECT_TRUE(VXObjFile::CanClose(Doc, Browser.get()));
+  EXPECT_TRUE(answers.Questions().empty());
+}
+
+TEST_F(CanCloseTest, OnlyADirectChildOfTheFileObjectIsAsked) {
+  Doc->SetFlag(ofHasChildren, true);
+  TVXObj* inner = Doc->Add(FSM);
+  ASSERT_NE(inner, nullptr);
+  inner->SetFlag(ofSaveable, true);
+  inner->SetModified(true);
+  Interaction::TScriptedProvider answers;
+  Interaction::TProviderScope scope(answers);
+  EXPECT_TRUE(VXObjFile::CanClose(inner, Editor.get()));
+  EXPECT_TRUE(VXObjFile::CanClose(File.get(), Editor.get()));
+  EXPECT_TRUE(answers.Questions().empty());
+}
+
+TEST_F(CanCloseTest, UnnamedFileOffersSaveAsEvenUnchangedThenAsksToDiscard) {
+  struct TCase {
+    const char* What;
+    std::string Name;
+    bool Saves;         // Save As is accepted
+    int Discard;        // the answer to "Discard the file?" when it is asked
+    bool Closes;
+  };
+  const TCase cases[] = {
+      {"saved as", "", true, 0, true},
+      {"NONAME, saved as", "/x/noname2.VXF", true, 0, true},
+      {"not saved, discarded", "", false, Interaction::IDYES, true},
+      {"not saved, kept", "/x/NoName.VXF", false, Interaction::IDNO, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove(Dir.File("as.VXF"));
+    File->SetFileName(c.Name);
+    File->SetModified(false);
+    User->Codes.clear();
+    Interaction::TScriptedProvider answers;
+    Interaction::TProviderScope scope(answers);
+    if (c.Saves) {
+      answers.AcceptFile(Dir.File("as.VXF"));
+    } else {
+      answers.Cancel(Interaction::qkFileDialog);
+      answers.AnswerMessageBox(c.Discard);
+      Doc->SetModified(true);
+    }
+    EXPECT_EQ(VXObjFile::CanClose(Doc, Editor.get()), c.Closes);
+    const auto asked = answers.Questions();
+    ASSERT_EQ(asked.size(), c.Saves ? 1u : 2u);
+    EXPECT_EQ(asked[0].Kind, Interaction::qkFileDialog);
+    if (c.Saves) {
+      EXPECT_EQ(File->GetFileName(), Dir.File("as.VXF"));
+      EXPECT_EQ(ReadAll(Dir.File("as.VXF")), StreamBytes(false));
+      continue;
+    }
+    EXPECT_EQ(asked[1].Text, "Discard the file?");
+    EXPECT_EQ(asked[1].MessageBox.Buttons, Interaction::MB_YESNO);
+    EXPECT_EQ(asked[1].MessageBox.DefaultButton, 1);  // No
+    EXPECT_EQ(Doc->GetModified(), !c.Closes);
+    EXPECT_EQ(User->Got(ncDiscarded), c.Closes);
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("as.VXF")));
+  }
+}
+
+TEST_F(CanCloseTest, NamedFileUnchangedClosesWithoutAQuestion) {
+  File->SetModified(false);
+  Interaction::TScriptedProvider answers;
+  Interaction::TProviderScope scope(answers);
+  EXPECT_TRUE(VXObjFile::CanClose(Doc, Editor.get()));
+  EXPECT_TRUE(answers.Questions().empty());
+}
+
+TEST_F(CanCloseTest, ReadOnlyFileOffersToSaveToAnotherFile) {
+  struct TCase {
+    const char* What;
+    int Answer;
+    bool SaveAs;  // with Yes: the Save As dialog is accepted
+    bool Closes;
+    bool StaysModified;
+  };
+  const TCase cases[] = {
+      {"cancel", Interaction::IDCANCEL, false, false, true},
+      {"no: changes dropped", Interaction::IDNO, false, true, false},
+      {"yes, saved to another file", Interaction::IDYES, true, true, false},
+      {"yes, Save As cancelled", Interaction::IDYES, false, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove(Dir.File("other.VXF"));
+    File->SetFileName(Named);
+    File->SetReadOnly(true);
+    static_cast<TFileSample*>(Doc)->FVial = 99;
+    Doc->SetModified(true);
+    Interaction::TScriptedProvider answers;
+    Interaction::TProviderScope scope(answers);
+    answers.AnswerMessageBox(c.Answer);
+    if (c.Answer == Interaction::IDYES) {
+      if (c.SaveAs)
+        answers.AcceptFile(Dir.File("other.VXF"));
+      else
+        answers.Cancel(Interaction::qkFileDialog);
+    }
+    const std::string stored = ReadAll(Named);
+    EXPECT_EQ(VXObjFile::CanClose(Doc, Editor.get()), c.Closes);
+    EXPECT_EQ(Doc->GetModified(), c.StaysModified);
+    EXPECT_EQ(answers.Pending(), 0);
+    const auto asked = answers.Questions();
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, Named + " was opened Read Only but modified. Save to other file?");
+    EXPECT_EQ(asked[0].MessageBox.Buttons, Interaction::MB_YESNOCANCEL);
+    EXPECT_EQ(ReadAll(Named), stored);  // the read-only file is never written
+    EXPECT_EQ(std::filesystem::exists(Dir.File("other.VXF")), c.SaveAs);
+    EXPECT_EQ(static_cast<TFileSample*>(Doc)->FVial, 99);  // nothing reverted
+  }
+}
+
+TEST_F(CanCloseTest, SaveChangesQuestionSavesRevertsOrKeepsTheWindow) {
+  struct TCase {
+    const char* What;
+    int Answer;
+    bool Closes;
+    int32_t VialAfter;  // S1's vial in memory afterwards; 7 is the stored one
+    int32_t VialInFile;
+  };
+  const TCase cases[] = {
+      {"yes: saved", Interaction::IDYES, true, 99, 99},
+      {"no: reverted to the stored version", Interaction::IDNO, true, 7, 7},
+      {"cancel: window stays", Interaction::IDCANCEL, false, 99, 7},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    File->SetFileName(Named);
+    static_cast<TFileSample*>(File->GetChild(0))->FVial = 7;
+    VXObjFile::Save(File.get());
+    static_cast<TFileSample*>(Doc)->FVial = 99;
+    Doc->SetModified(true);
+    Interaction::TScriptedProvider answers;
+    Interaction::TProviderScope scope(answers);
+    answers.AnswerMessageBox(c.Answer);
+    EXPECT_EQ(VXObjFile::CanClose(Doc, Browser.get()), c.Closes);
+    const auto asked = answers.Questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text, Named + " modified. Save changes?");
+    EXPECT_EQ(asked[0].MessageBox.Buttons, Interaction::MB_YESNOCANCEL);
+    EXPECT_EQ(static_cast<TFileSample*>(Doc)->FVial, c.VialAfter);
+    EXPECT_EQ(Doc->GetModified(), !c.Closes);
+    VXObjFile::LoadFromFile(Back.get(), Named);
+    EXPECT_EQ(static_cast<TFileSample*>(Back->GetChild(0))->FVial, c.VialInFile);
+  }
+}
+
+TEST_F(CanCloseTest, QuestionsAreTranslated) {
+  TMarkTranslator marks;
+  Links::InstallTranslator(&marks);
+  struct TRemove {
+    TMarkTranslator* T;
+    ~TRemove() { Links::RemoveTranslator(T); }
+  } remove{&marks};
+  Interaction::TScriptedProvider answers;
+  Interaction::TProviderScope scope(answers);
+  File->SetFileName("");
+  answers.Cancel(Interaction::qkFileDialog).AnswerMessageBox(Interaction::IDNO);
+  EXPECT_FALSE(VXObjFile::CanClose(Doc, nullptr));
+  File->SetFileName(Named);
+  File->SetReadOnly(true);
+  Doc->SetModified(true);
+  answers.AnswerMessageBox(Interaction::IDCANCEL);
+  EXPECT_FALSE(VXObjFile::CanClose(Doc, nullptr));
+  const auto asked = answers.Questions();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[1].Text, "<Discard the file?>");
+  EXPECT_EQ(asked[2].Text, Named + " <was opened Read Only but modified.> <Save to other file?>");
 }
 
 }  // namespace

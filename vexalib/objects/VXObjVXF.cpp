@@ -175,7 +175,8 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
   const int32_t dataLen = GetI32(X->Rec() + VXRecTyp::rhDataLen);
   const int64_t fieldsEnd = RecStart + fieldsLen;
   if (fieldsLen > VXRecTyp::VXRecHeaderLen && fieldsEnd > W.Size()) ReadError();
-  const int limit = fieldsLen - VXRecTyp::VXRecHeaderLen;
+  // A FieldsLen below 40 (a negative limit) reads all the class's fields.
+  const int limit = fieldsLen < VXRecTyp::VXRecHeaderLen ? -1 : fieldsLen - VXRecTyp::VXRecHeaderLen;
   const int consumed = PropUtl::ClassReadPropsFromStream(X, FirstPropIndex(X), limit, W);
   // A field area longer than the class's fields (a newer class, an unknown kind): the rest
   // is skipped, so that the data part starts where the record says.
@@ -183,10 +184,13 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
   X->SetFieldsLen(VXRecTyp::VXRecHeaderLen + consumed);
   switch (X->GetChildType()) {
     case ctDataChild:
+      if (dataLen > 0 && dataLen > W.Size() - W.Position()) ReadError();
+      if (X->GetFlags() & ofDataInFile) DataFileInit(X, Options, dataLen > 0);
       if (dataLen > 0) {
-        if (dataLen > W.Size() - W.Position()) ReadError();
-        if ((X->GetFlags() & ofDataInFile) && !IsInsideName(X->GetRecName())) X->SetResult(4016, "DataStreamInit");
-        X->GetData()->CopyFrom(&W, dataLen);
+        Classes::TStream* data = X->GetData();
+        data->CopyFrom(&W, dataLen);
+        // The stream holds exactly the data part (a longer data file keeps no stale tail).
+        data->SetSize(data->Position());
       }
       break;
     case ctObjChildren: {
@@ -243,6 +247,14 @@ bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options
   if (Options.Options & soAsc) return TextForm(P).LoadFromStream(P, Stream, Options, Obj);
   TReadWindow w(Stream, Stream.Size());
   return ReadChild(P, w, Options, Obj, 0);
+}
+
+void DataFileInit(TVXObj* X, const TStreamOptions& Options, bool MustExist) {
+  const std::string Name = X->GetRecName();
+  if (!IsInsideName(Name)) X->SetResult(4016, "DataStreamInit");
+  const std::string Path = Options.BaseDir + Name;
+  if (!MustExist && !FileSys::FileExists(Path)) return;
+  X->SetData(Classes::TFileStream::Create(Path, uint16_t(FileSys::fmOpenReadWrite)));
 }
 
 void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {

@@ -19,7 +19,10 @@
 // plain object, is skipped. A child read into an ofSorted parent is moved to its place by
 // sort text once its record is read (equal texts keep their file order). The file of an
 // ofDataInFile record is named by the record itself: a name that is absolute or climbs
-// out with ".." is error 4016.
+// out with ".." is error 4016; it is taken from the directory of the file being read
+// (TStreamOptions::BaseDir). The data part of such a record holds the bytes of that file:
+// reading writes them to the file and cuts it there, so that what is read equals what was
+// written; a record without a data part leaves the file as it is.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,10 @@ struct TStreamOptions {
   bool InData = false;      // inside an ASC data block
   std::string ContPrefix;   // continuation prefix of the last ASC field line
   std::string LastField;    // name of the last ASC field set
+  // The directory the data files of ofDataInFile records are taken from, with its trailing
+  // separator; empty for the current directory. LoadFromFile sets it to the directory of
+  // the file it reads.
+  std::string BaseDir;
 };
 
 // The text form: the ASC module installs one; while none is installed a call with soAsc
@@ -68,6 +75,12 @@ void SaveToStream(VXObju::TVXObj* X, Classes::TStream& Stream, TStreamOptions& O
 // place by sort text when P has ofSorted). False with Obj none when no record is left: at
 // the end of the stream, at a zero record ID or with fewer than 8 bytes left.
 bool LoadFromStream(VXObju::TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, VXObju::TVXObj*& Obj);
+
+// Binds the data stream of X, an ofDataInFile data object being read, to its file:
+// Options.BaseDir + the record name, opened for reading and writing. Error 4016
+// "DataStreamInit" when the name is empty, absolute or has a ".." part. With MustExist
+// false a missing file binds nothing; otherwise it is the platform's open error.
+void DataFileInit(VXObju::TVXObj* X, const TStreamOptions& Options, bool MustExist);
 
 // Reads the rest of a record (after its record ID and RecLen) into X, with its data part
 // or children. Error 4008 for a file object.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/TestTemp.h"
 
 namespace {
 
@@ -73,6 +76,31 @@ class TVData : public TVXObj {
   using TVXObj::TVXObj;
 };
 
+constexpr TVXRecID FDT = StrToVXRecID("FDT");
+
+TVXRecDesc FileDataDesc = [] {
+  TVXRecDesc r;
+  r.Caption = "File data";
+  r.Flags = ofHasRecName | ofHasChildren | ofDataChild | ofDataInFile;
+  return r;
+}();
+
+// A data object whose data is the file named by its record name (string[8]): length 49.
+class TVFileData : public TVXObj {
+  VX_CLASS(TVFileData, TVXObj);
+
+ public:
+  System::ShortString<8> GetDataName() const { return GetRecStr(VXRecTyp::rhRecName); }
+  void SetDataName(const System::ShortString<8>& Value) { SetRecStr(VXRecTyp::rhRecName, Value.View(), 8); }
+  static void DeclareProps(TypInfo::TPropDecl<TVFileData>& p) {
+    p.Prop<&TVFileData::GetDataName, &TVFileData::SetDataName>("DataName");
+  }
+  TVXRecDesc* GetVXRecDesc() override { return &FileDataDesc; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
 TVXRecDesc ListDesc = [] {
   TVXRecDesc r;
   r.Caption = "List";
@@ -100,6 +128,7 @@ class TVFile : public TVXObj {
       case REC: return TVRec::Create(Parent, ID);
       case DAT: return TVData::Create(Parent, ID);
       case LST: return TVList::Create(Parent, ID);
+      case FDT: return TVFileData::Create(Parent, ID);
       default: return TVXObj::Create(Parent, ID);
     }
   }
@@ -382,6 +411,7 @@ TEST(VXFFormat, MalformedInputEndsWithReadErrorOr4009) {
       {"huge RecLen", 4, 0x7fffffff, 0},
       {"negative RecLen", 4, -100, 0},
       {"child FieldsLen beyond the parent's end", 48 + 32, 200, 4009},
+      {"most negative FieldsLen reads the class's fields", 99 + 32, INT32_MIN, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(LoadOutcome(Patched(good, c.Offset, c.Value)), c.Expected) << c.Name;
@@ -406,13 +436,45 @@ TEST(VXFFormat, MalformedInputEndsWithReadErrorOr4009) {
   }
 }
 
-TEST(VXFFormat, DataFileNamedByTheRecordMustStayInsideItsDirectory) {
+// The record of a TVFileData: its name (string[8]) and Size bytes of data.
+std::string FileDataRecord(const std::string& Name, const std::string& Data) {
   constexpr uint32_t f = ofHasChildren | ofDataChild | ofDataInFile | ofHasRecName;
-  // The record name is the short text at offset 40, here in the bytes of field A.
-  for (const char* name : {"\x02..", "\x02/x", "\x03../", "\x03" "C:x"}) {
-    TBytes t;
-    t.Header(REC, 48, f, 3, 48).Str(std::string(name, 4)).I32(0).Str("abc");
-    EXPECT_EQ(LoadOutcome(t.B), 4016) << name + 1;
+  TBytes t;
+  t.Header(FDT, 49, f, int32_t(Data.size()), 49).Str(std::string(1, char(Name.size())) + Name);
+  t.Str(std::string(8 - Name.size(), '\0')).Str(Data);
+  return t.B;
+}
+
+TEST(VXFFormat, DataFileNamedByTheRecordMustStayInsideItsDirectory) {
+  TestTemp::TTempDir dir{"vxfdata"};
+  {
+    std::ofstream(dir.File("ok.bin")) << "old and longer";
+  }
+  struct TCase {
+    std::string Name;
+    int Outcome;  // 0 read, else the error code
+  };
+  const TCase cases[] = {{"ok.bin", 0}, {"..", 4016}, {"/x", 4016}, {"../", 4016}, {"a/../..", 4016},
+                         {"C:x", 4016}, {"", 4016}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto file = NewFile();
+    TOwned<Classes::TMemoryStream> m(Classes::TMemoryStream::Create());
+    const std::string bytes = FileDataRecord(c.Name, "abc");
+    m->WriteBuffer(bytes.data(), int32_t(bytes.size()));
+    m->SetPosition(0);
+    TStreamOptions o;
+    o.BaseDir = dir.Path() + "/";
+    TVXObj* obj = nullptr;
+    try {
+      ASSERT_TRUE(LoadFromStream(file.get(), *m, o, obj));
+      EXPECT_EQ(c.Outcome, 0);
+      EXPECT_EQ(obj->GetRecName(), c.Name);
+      std::ifstream in(dir.File("ok.bin"));
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc");
+    } catch (const EVXObj& e) {
+      EXPECT_EQ(e.Code(), c.Outcome) << e.Message();
+    }
   }
 }
 

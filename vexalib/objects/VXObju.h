@@ -186,7 +186,8 @@ using TVXObjCompare = int (*)(TVXObj* A, TVXObj* B);
 
 // What the core asks of the windows above it. The user-interface layer installs one; while
 // none is installed folder selections go to the interaction provider's folder dialog, the
-// print options window is not shown and captions are not shortened.
+// print options window is not shown, captions are not shortened and no control counts as a
+// browser or an edit window.
 class TVXObjUi {
  public:
   virtual ~TVXObjUi() = default;
@@ -198,6 +199,17 @@ class TVXObjUi {
   // Text shortened with an ellipsis so that it fits Width pixels of Form's caption bar
   // less four caption-bar heights.
   virtual std::string FitCaptionText(System::TObject* Form, const std::string& Text) = 0;
+  // Control is a browser of objects (closing it asks to save when the object's
+  // BrowserAutoClose state is set).
+  virtual bool IsBrowser(System::TObject* Control) {
+    (void)Control;
+    return false;
+  }
+  // Control is an edit window of an object (likewise with EditorAutoClose).
+  virtual bool IsEditWindow(System::TObject* Control) {
+    (void)Control;
+    return false;
+  }
 };
 void InstallVXObjUi(TVXObjUi* AUi);
 void RemoveVXObjUi(TVXObjUi* AUi);
