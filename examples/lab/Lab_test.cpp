@@ -20,14 +20,9 @@ using namespace vexa::VXObju;
 using System::TOwned;
 using TestTemp::TTempDir;
 
-std::string ReadAll(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Path, const std::string& Bytes) {
-  std::ofstream(Path, std::ios::binary) << Bytes;
-}
+using vexa::TestTemp::WriteAll;
 
 // Little-endian bytes written by hand.
 struct TBytes {

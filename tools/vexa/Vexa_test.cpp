@@ -21,12 +21,9 @@ using System::TOwned;
 using TestTemp::TTempDir;
 using VexaTool::RunVexa;
 
-std::string ReadAll(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Path, const std::string& Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
+using vexa::TestTemp::WriteAll;
 
 bool Exists(const std::string& Path) { return std::ifstream(Path).good(); }
 

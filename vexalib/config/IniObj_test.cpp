@@ -46,17 +46,9 @@ class TGauge : public Classes::TComponent {
   using TComponent::TComponent;
 };
 
-std::string ReadAll(const std::string& Name) {
-  std::ifstream f(Name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Name, const std::string& Text) {
-  std::ofstream f(Name, std::ios::binary);
-  f << Text;
-}
+using vexa::TestTemp::WriteAll;
 
 class IniObjTest : public ::testing::Test {
  protected:

@@ -21,15 +21,9 @@ namespace {
 using namespace vexa;
 using namespace vexa::VexaGlob;
 
-std::string ReadAll(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Path, const std::string& Data) {
-  std::ofstream Out(Path, std::ios::binary);
-  Out << Data;
-}
+using vexa::TestTemp::WriteAll;
 
 // Each test runs in a fresh current directory; the settings, the configuration and the
 // module file name are put back afterwards.

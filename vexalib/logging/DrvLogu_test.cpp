@@ -18,12 +18,7 @@ namespace {
 
 namespace FS = vexa::FileSys;
 
-std::string ReadAll(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vexa::TestTemp::ReadAll;
 
 uint32_t FixedMs() { return 4200042u; }
 void FixedDate(Dateu::TDateTimeObject& Now) { Now.SetDateTimeString("20261219143015"); }

@@ -23,17 +23,9 @@ namespace {
 
 namespace FS = vexa::FileSys;
 
-std::string ReadAll(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Name, const std::string& Data) {
-  std::ofstream out(Name, std::ios::binary | std::ios::trunc);
-  out << Data;
-}
+using vexa::TestTemp::WriteAll;
 
 // Text against Pattern, where every '#' in Pattern stands for one digit.
 bool Matches(const std::string& Text, const std::string& Pattern) {

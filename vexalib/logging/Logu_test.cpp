@@ -32,17 +32,9 @@ void FixedNow(TDateTimeObject& Now) {
 }
 uint32_t FixedMs() { return 123456789u; }
 
-std::string ReadAll(const std::string& Name) {
-  std::ifstream In(Name, std::ios::binary);
-  std::ostringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Name, const std::string& Data) {
-  std::ofstream Out(Name, std::ios::binary | std::ios::trunc);
-  Out << Data;
-}
+using vexa::TestTemp::WriteAll;
 
 const std::string Started = "143015 56789     *** 20261219 143015 logging started. ***\r\n";
 const std::string Ended = "143015 56789     *** 20261219 143015 logging ended.   ***\r\n";

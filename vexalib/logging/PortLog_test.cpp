@@ -22,12 +22,7 @@ namespace {
 
 namespace FS = vexa::FileSys;
 
-std::string ReadAll(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vexa::TestTemp::ReadAll;
 
 uint32_t GNow = 0;
 uint32_t FixedMs() { return GNow; }

@@ -51,17 +51,9 @@ class TIniProbe : public Classes::TComponent {
   using TComponent::TComponent;
 };
 
-std::string ReadAll(const std::string& Name) {
-  std::ifstream f(Name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Name, const std::string& Text) {
-  std::ofstream f(Name, std::ios::binary);
-  f << Text;
-}
+using vexa::TestTemp::WriteAll;
 
 // The program's file name and the decimal separator are process settings: put back after each test.
 class PropUtlIni : public ::testing::Test {

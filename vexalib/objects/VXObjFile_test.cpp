@@ -119,15 +119,9 @@ class TSampleFile : public TVXObj {
   using TVXObj::TVXObj;
 };
 
-std::string ReadAll(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using vexa::TestTemp::ReadAll;
 
-void WriteAll(const std::string& Path, const std::string& Data) {
-  std::ofstream f(Path, std::ios::binary | std::ios::trunc);
-  f << Data;
-}
+using vexa::TestTemp::WriteAll;
 
 // The names in a directory, sorted.
 std::vector<std::string> DirNames(const std::string& Dir) {

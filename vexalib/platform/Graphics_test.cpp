@@ -55,10 +55,7 @@ TRect PaintedBounds(const TBitmap& B) {
   return Any ? Ink : TRect{};
 }
 
-std::string ReadAll(const std::string& FileName) {
-  std::ifstream F(FileName, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
-}
+using vexa::TestTemp::ReadAll;
 
 // ---------------------------------------------------------------------------------------
 // Colours and fonts

@@ -21,10 +21,7 @@ using namespace vexa::Printers;
 using vexa::Graphics::Rect;
 using vexa::TestTemp::TTempDir;
 
-std::string ReadAll(const std::string& FileName) {
-  std::ifstream F(FileName, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
-}
+using vexa::TestTemp::ReadAll;
 
 void WriteFile(const std::string& FileName, const std::string& Text) { std::ofstream(FileName, std::ios::binary) << Text; }
 

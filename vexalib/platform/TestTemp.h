@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,5 +39,16 @@ class TTempDir {
  private:
   std::string FPath;
 };
+
+// The whole contents of a file ("" when it cannot be read).
+inline std::string ReadAll(const std::string& FileName) {
+  std::ifstream In(FileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// Makes FileName hold exactly Bytes.
+inline void WriteAll(const std::string& FileName, std::string_view Bytes) {
+  std::ofstream(FileName, std::ios::binary | std::ios::trunc).write(Bytes.data(), std::streamsize(Bytes.size()));
+}
 
 }  // namespace vexa::TestTemp
