@@ -1,8 +1,12 @@
 #include "vexalib/objects/PropUtl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/SysUtils.h"
@@ -66,7 +70,15 @@ long double GetExtended(const uint8_t* AIn) {
   return v;
 }
 
-int64_t RoundComp(long double AValue) { return TypInfo::detail::RoundToInt64(AValue); }
+// Halves to even (the default rounding mode), saturating at the ends of the range: the
+// rounding of TypInfo::detail::RoundToInt64, through llrint, which leaves the rounding
+// mode alone and so costs a single conversion.
+int64_t RoundComp(long double AValue) {
+  if (std::isnan(AValue)) return 0;
+  if (AValue >= 9223372036854775807.0L) return INT64_MAX;
+  if (AValue <= -9223372036854775808.0L) return INT64_MIN;
+  return std::llrint(AValue);
+}
 
 }  // namespace
 
@@ -278,18 +290,184 @@ bool ClassSetMethod(TObject* Obj, std::string_view Name, const TMethod& Method) 
 
 // Binary form ------------------------------------------------------------------------------
 
-int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {
+namespace {
+
+// What the binary form needs of one property, worked out once per class.
+struct TFieldStep {
+  PPropInfo Prop = nullptr;
+  TTypeKind Kind = tkUnknown;
+  int Size = 0;  // the binary size; -1 for a kind without a binary form
+};
+
+struct TFieldPlan {
+  std::vector<TFieldStep> Steps;  // one per property of the list
+  std::vector<int> FixedFrom;     // the fixed bytes (sizes) of the steps from i on
+};
+
+// The plan of a property list. A list never changes once built, so its plan is kept for
+// the life of the thread.
+const TFieldPlan& PlanOf(const TPropList& List) {
+  thread_local const TPropList* lastList = nullptr;
+  thread_local const TFieldPlan* lastPlan = nullptr;
+  if (&List == lastList) return *lastPlan;
+  thread_local std::unordered_map<const TPropList*, TFieldPlan> plans;
+  auto it = plans.find(&List);
+  if (it == plans.end()) {
+    TFieldPlan plan;
+    for (PPropInfo p : List) {
+      TFieldStep step;
+      step.Prop = p;
+      step.Kind = p->Kind();
+      try {
+        step.Size = GetTypeSize(p->PropType);
+      } catch (const System::Exception&) {
+        step.Size = -1;  // raised again when the property is reached
+      }
+      plan.Steps.push_back(step);
+    }
+    plan.FixedFrom.assign(plan.Steps.size() + 1, 0);
+    for (std::size_t i = plan.Steps.size(); i-- > 0;)
+      plan.FixedFrom[i] = plan.FixedFrom[i + 1] + std::max(plan.Steps[i].Size, 0);
+    it = plans.emplace(&List, std::move(plan)).first;
+  }
+  lastList = &List;
+  lastPlan = &it->second;
+  return it->second;
+}
+
+// The size of a step, raising for a kind without a binary form as GetTypeSize does.
+int StepSize(const TFieldStep& Step) { return Step.Size >= 0 ? Step.Size : GetTypeSize(Step.Prop->PropType); }
+
+// The field bytes a read takes from a stream: up to 512 bytes of the field area are read
+// ahead in one piece and the fields are decoded from memory; what lies past them comes
+// from the stream as it is needed. Finish puts the stream back behind the bytes consumed,
+// so its position, the fields set and the errors raised are those of reading field by
+// field.
+class TFieldSource {
+ public:
+  TFieldSource(Classes::TStream& AStream, int64_t AReadAhead) : FStream(AStream) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(AReadAhead, sizeof FData));
+    // A short read (the stream ends) is no error here: the field that needs the missing
+    // bytes raises it.
+    if (n > 0) FLen = static_cast<std::size_t>(std::max(FStream.Read(FData, n), 0));
+  }
+  TFieldSource(const TFieldSource&) = delete;
+  TFieldSource& operator=(const TFieldSource&) = delete;
+
+  // The next Count bytes (at most the 256 of the largest fixed-size field).
+  const uint8_t* Take(int Count) {
+    const auto n = static_cast<std::size_t>(Count);
+    if (FPos + n > FLen) {
+      // Keep the unread rest at the start and fetch what is missing.
+      const std::size_t rest = FLen - FPos;
+      std::memmove(FData, FData + FPos, rest);
+      FPos = 0;
+      FLen = rest;
+      FStream.ReadBuffer(FData + FLen, static_cast<int32_t>(n - rest));
+      FLen = n;
+    }
+    const uint8_t* r = FData + FPos;
+    FPos += n;
+    FConsumed += Count;
+    return r;
+  }
+  // The next Count bytes into Dest: the part read ahead, then the rest straight from the
+  // stream.
+  void TakeInto(char* Dest, int32_t Count) {
+    const std::size_t held = std::min(FLen - FPos, static_cast<std::size_t>(Count));
+    std::memcpy(Dest, FData + FPos, held);
+    FPos += held;
+    if (static_cast<std::size_t>(Count) > held)
+      FStream.ReadBuffer(Dest + held, static_cast<int32_t>(static_cast<std::size_t>(Count) - held));
+    FConsumed += Count;
+  }
+  // The bytes after the consumed ones: those read ahead and those the stream still holds.
+  int64_t Left() { return FStream.Size() - FStream.Position() + static_cast<int64_t>(FLen - FPos); }
+  // Puts the stream back behind the consumed bytes (a field area longer than the fields);
+  // returns their number.
+  int Finish() {
+    if (FLen > FPos) FStream.Seek(-static_cast<int64_t>(FLen - FPos), Classes::soCurrent);
+    FPos = FLen;
+    return static_cast<int>(FConsumed);
+  }
+
+ private:
+  Classes::TStream& FStream;
+  uint8_t FData[512];
+  std::size_t FLen = 0;  // bytes held
+  std::size_t FPos = 0;  // bytes of those consumed
+  int64_t FConsumed = 0;
+};
+
+// The text a long-text field is read into: one string per thread that keeps its memory
+// from field to field, or a string of its own where a setter reads fields in turn.
+class TTextScratch {
+ public:
+  TTextScratch() : FShared(!InUse()) {
+    if (FShared) InUse() = true;
+  }
+  ~TTextScratch() {
+    if (!FShared) return;
+    InUse() = false;
+    // A very long text does not keep its memory.
+    if (Shared().capacity() > 4096) std::string().swap(Shared());
+  }
+  TTextScratch(const TTextScratch&) = delete;
+  TTextScratch& operator=(const TTextScratch&) = delete;
+  std::string& Text() {
+    std::string& t = FShared ? Shared() : FOwn;
+    t.clear();
+    return t;
+  }
+
+ private:
+  static bool& InUse() {
+    thread_local bool inUse = false;
+    return inUse;
+  }
+  static std::string& Shared() {
+    thread_local std::string text;
+    return text;
+  }
+  bool FShared;
+  std::string FOwn;
+};
+
+}  // namespace
+
+int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out) {
   const TPropList& list = PropsOf(Obj);
   if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
-  int written = 0;
-  uint8_t buf[256];
+  const TFieldPlan& plan = PlanOf(list);
+  const std::size_t start = Out.size();
+  // The fixed-size bytes are made room for at once and a long text grows the buffer by its
+  // characters; the bytes from pos on are not written yet and are all zero (resize fills
+  // with zeros), so filler and unused bytes need no clearing.
+  std::size_t pos = start;
+  Out.resize(start + static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]));
   for (int i = FirstIndex; i < list.Count(); ++i) {
-    PPropInfo p = list[i];
-    const int size = GetTypeSize(p->PropType);
-    const TTypeKind kind = p->Kind();
+    const TFieldStep& step = plan.Steps[static_cast<std::size_t>(i)];
+    PPropInfo p = step.Prop;
+    const TTypeKind kind = step.Kind;
+    if (step.Size < 0 || (!IsOrdinal(kind) && kind != tkFloat && kind != tkString && kind != tkMethod &&
+                          kind != tkLString)) {
+      Out.resize(pos);
+      StepSize(step);
+      throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(kind)));
+    }
+    const int size = step.Size;
+    if (kind == tkLString) {
+      const std::string s = p->GetStr(Obj);
+      Out.resize(Out.size() + s.size());
+      auto* buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
+      PutLE(buf, static_cast<uint32_t>(s.size()), 4);
+      if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
+      pos += 4 + s.size();
+      continue;
+    }
+    auto* buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
     if (IsOrdinal(kind)) {
       PutLE(buf, static_cast<uint32_t>(p->GetOrd(Obj)), size);
-      Stream.WriteBuffer(buf, size);
     } else if (kind == tkFloat) {
       const long double v = p->GetFloat(Obj);
       switch (p->PropType->FloatType) {
@@ -313,47 +491,55 @@ int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream
           PutLE(buf, static_cast<uint64_t>(RoundComp(v * 10000.0L)), 8);
           break;
       }
-      Stream.WriteBuffer(buf, size);
     } else if (kind == tkString) {
       const std::string s = p->GetStr(Obj);
       const int n = p->PropType->MaxLength;
       const int len = static_cast<int>(s.size() < std::size_t(n) ? s.size() : std::size_t(n));
-      std::memset(buf, 0, static_cast<std::size_t>(n) + 1);
       buf[0] = static_cast<uint8_t>(len);
       std::memcpy(buf + 1, s.data(), static_cast<std::size_t>(len));
-      Stream.WriteBuffer(buf, size);
-    } else if (kind == tkMethod) {
-      std::memset(buf, 0, 8);
-      Stream.WriteBuffer(buf, 8);
-    } else if (kind == tkLString) {
-      const std::string s = p->GetStr(Obj);
-      PutLE(buf, static_cast<uint32_t>(s.size()), 4);
-      Stream.WriteBuffer(buf, 4);
-      if (!s.empty()) Stream.WriteBuffer(s.data(), static_cast<int32_t>(s.size()));
-      written += static_cast<int>(s.size());
-    } else {
-      throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(kind)));
     }
-    written += size;
+    // A method leaves its 8 zero bytes.
+    pos += static_cast<std::size_t>(size);
   }
+  return static_cast<int>(Out.size() - start);
+}
+
+int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {
+  std::string buf;
+  return ClassWritePropsToStream(Obj, FirstIndex, Stream, buf);
+}
+
+int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream, std::string& Buf) {
+  int written = 0;
+  try {
+    written = ClassWritePropsToBuffer(Obj, FirstIndex, Buf);
+  } catch (...) {
+    // The properties before the offending one go out as they would one by one.
+    if (!Buf.empty()) Stream.WriteBuffer(Buf.data(), static_cast<int32_t>(Buf.size()));
+    throw;
+  }
+  if (!Buf.empty()) Stream.WriteBuffer(Buf.data(), static_cast<int32_t>(Buf.size()));
   return written;
 }
 
 int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::TStream& Stream) {
   const TPropList& list = PropsOf(Obj);
   if (Limit == 0 || FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
-  const int64_t start = Stream.Position();
-  uint8_t buf[256];
+  // A positive Limit is the field area's length (the last field may reach past it): that
+  // is read ahead. Without one, the fields' fixed-size bytes, which they consume at least.
+  const TFieldPlan& plan = PlanOf(list);
+  TFieldSource src(Stream, Limit > 0 ? Limit : plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]);
   for (int i = FirstIndex; i < list.Count(); ++i) {
-    PPropInfo p = list[i];
-    int size = GetTypeSize(p->PropType);
-    const TTypeKind kind = p->Kind();
+    const TFieldStep& step = plan.Steps[static_cast<std::size_t>(i)];
+    PPropInfo p = step.Prop;
+    int size = StepSize(step);
+    const TTypeKind kind = step.Kind;
     if (IsOrdinal(kind)) {
-      Stream.ReadBuffer(buf, size);
+      const uint8_t* buf = src.Take(size);
       const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(GetLE(buf, size)));
       if (p->SetOrd && OrdinalInRange(p->PropType, v)) p->SetOrd(Obj, v);
     } else if (kind == tkFloat) {
-      Stream.ReadBuffer(buf, size);
+      const uint8_t* buf = src.Take(size);
       long double v = 0;
       switch (p->PropType->FloatType) {
         case ftSingle: {
@@ -380,22 +566,27 @@ int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::T
       }
       if (p->SetFloat) p->SetFloat(Obj, v);
     } else if (kind == tkString) {
-      Stream.ReadBuffer(buf, size);
+      const uint8_t* buf = src.Take(size);
       const int n = p->PropType->MaxLength;
       const int len = buf[0] < n ? buf[0] : n;
-      if (p->SetStr) p->SetStr(Obj, std::string(reinterpret_cast<const char*>(buf + 1), static_cast<std::size_t>(len)));
+      if (p->SetStr) {
+        TTextScratch scratch;
+        std::string& s = scratch.Text();
+        s.assign(reinterpret_cast<const char*>(buf + 1), static_cast<std::size_t>(len));
+        p->SetStr(Obj, s);
+      }
     } else if (kind == tkMethod) {
-      Stream.ReadBuffer(buf, 8);
+      src.Take(8);
     } else if (kind == tkLString || kind == tkWString) {
-      Stream.ReadBuffer(buf, 4);
-      const int32_t len = static_cast<int32_t>(static_cast<uint32_t>(GetLE(buf, 4)));
-      std::string s;
+      const int32_t len = static_cast<int32_t>(static_cast<uint32_t>(GetLE(src.Take(4), 4)));
+      TTextScratch scratch;
+      std::string& s = scratch.Text();
       if (len > 0) {
         // The length comes from outside: check it against what the stream holds before
         // taking memory for it.
-        if (len > Stream.Size() - Stream.Position()) throw SysUtils::EReadError("Stream read error");
+        if (len > src.Left()) throw SysUtils::EReadError("Stream read error");
         s.resize(static_cast<std::size_t>(len));
-        Stream.ReadBuffer(s.data(), len);
+        src.TakeInto(s.data(), len);
         size += len;
       }
       if (p->SetStr) p->SetStr(Obj, s);
@@ -407,7 +598,7 @@ int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::T
       if (Limit < 1) break;
     }
   }
-  return static_cast<int>(Stream.Position() - start);
+  return src.Finish();
 }
 
 int ClassSumStringLength(const TObject* Obj) {

@@ -89,6 +89,14 @@ bool ClassSetMethod(TObject* Obj, std::string_view Name, const TMethod& Method);
 // Writes every property from FirstIndex on; returns the bytes written (0 when FirstIndex
 // is out of range).
 int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream);
+// As above in a single write, through Buf: what Buf holds goes out first (a record header
+// before its field area), then the properties' bytes, which are appended to Buf. The
+// returned count is that of the properties' bytes alone.
+int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream, std::string& Buf);
+// Appends the bytes ClassWritePropsToStream writes to Out; returns their number. When a
+// property has no binary form, Out holds the bytes of those before it and the error is
+// raised.
+int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out);
 // Reads properties from FirstIndex on. After each whole property a positive Limit is
 // reduced by its size and reading stops when it falls below 1; a negative Limit reads to
 // the end of the list. Returns the bytes consumed (0 when Limit is 0 or FirstIndex is out

@@ -173,6 +173,7 @@ TEST_F(PropUtlTest, ReadHonoursTheLimitAfterWholeProperties) {
     dst->FC = "old";
     m.SetPosition(0);
     EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 2, c.Limit, m), c.Consumed);
+    EXPECT_EQ(m.Position(), c.Consumed);
     EXPECT_EQ(dst->FA, 5);
     EXPECT_EQ(dst->FC, c.ReadsC ? "xyz" : "old");
     if (c.Consumed > 4) {
@@ -184,6 +185,66 @@ TEST_F(PropUtlTest, ReadHonoursTheLimitAfterWholeProperties) {
   EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 2, 0, m), 0);
   EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 5, -1, m), 0);
   EXPECT_EQ(m.Position(), 0);
+}
+
+TEST_F(PropUtlTest, ReadStopsBehindTheLastFieldWhatEverTheLimitCovers) {
+  System::TOwned<TABC> src(TABC::Create(nullptr));
+  src->FA = 7;
+  src->FC = "xyz";
+  TMemoryStream m;
+  ClassWritePropsToStream(src.get(), 2, m);  // 22 bytes
+  const uint8_t tail[] = {9, 9, 9, 9, 9, 9};
+  m.WriteBuffer(tail, sizeof tail);
+
+  // A limit beyond the class's fields, and beyond the stream: the next read starts at the tail.
+  for (int limit : {25, 28, 1000}) {
+    SCOPED_TRACE(limit);
+    System::TOwned<TABC> dst(TABC::Create(nullptr));
+    m.SetPosition(0);
+    EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 2, limit, m), 22);
+    EXPECT_EQ(m.Position(), 22);
+    EXPECT_EQ(dst->FA, 7);
+    EXPECT_EQ(dst->FC, "xyz");
+  }
+  // A long text that starts inside the limit and ends past it is read whole.
+  System::TOwned<TABC> dst(TABC::Create(nullptr));
+  m.SetPosition(0);
+  EXPECT_EQ(ClassReadPropsFromStream(dst.get(), 2, 17, m), 22);
+  EXPECT_EQ(m.Position(), 22);
+  EXPECT_EQ(dst->FC, "xyz");
+}
+
+TEST_F(PropUtlTest, WritingToABufferAppendsTheStreamBytes) {
+  System::TOwned<TABC> o(TABC::Create(nullptr));
+  o->FA = 5;
+  o->FB = "ab";
+  o->FC = std::string(40, 'c');
+  TMemoryStream m;
+  const int n = ClassWritePropsToStream(o.get(), 2, m);
+  std::string buf = "HEAD";
+  EXPECT_EQ(ClassWritePropsToBuffer(o.get(), 2, buf), n);
+  EXPECT_EQ(buf.substr(0, 4), "HEAD");
+  EXPECT_EQ(buf.substr(4), std::string(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size())));
+  EXPECT_EQ(ClassWritePropsToBuffer(o.get(), 9, buf), 0);
+  EXPECT_EQ(buf.size(), 4u + static_cast<std::size_t>(n));
+
+  // Through a buffer with a prefix: prefix and fields in the stream, the count of the fields.
+  TMemoryStream m2;
+  std::string head = "HEAD";
+  EXPECT_EQ(ClassWritePropsToStream(o.get(), 2, m2, head), n);
+  EXPECT_EQ(std::string(static_cast<const char*>(m2.Memory()), static_cast<std::size_t>(m2.Size())), buf);
+  // With no fields from FirstIndex only the prefix goes out.
+  TMemoryStream m3;
+  std::string only = "HEAD";
+  EXPECT_EQ(ClassWritePropsToStream(o.get(), 9, m3, only), 0);
+  EXPECT_EQ(m3.Size(), 4);
+
+  // A property without a binary form: the buffer keeps those before it.
+  System::TOwned<TWithClass> c(TWithClass::Create(nullptr));
+  c->FBefore = 0x01020304;
+  std::string partial = "H";
+  EXPECT_THROW(ClassWritePropsToBuffer(c.get(), 2, partial), EUnsupportedTypeKind);
+  EXPECT_EQ(partial, std::string("H\x04\x03\x02\x01"));
 }
 
 TEST_F(PropUtlTest, EveryKindRoundTripsThroughTheBinaryForm) {
@@ -255,11 +316,19 @@ TEST_F(PropUtlTest, MalformedInputRaisesTheStreamErrorWithoutHugeAllocation) {
   EXPECT_EQ(o->FB.Str(), "abcdefghij");  // a length byte above N takes N characters
   EXPECT_EQ(o->FC, "keep");
 
+  // The same with a limit: the stored length is checked against the stream as well.
+  o->FC = "keep";
+  m.SetPosition(0);
+  EXPECT_THROW(ClassReadPropsFromStream(o.get(), 2, 1000, m), SysUtils::EReadError);
+  EXPECT_EQ(o->FC, "keep");
+
   // A stream that ends inside a property.
   TMemoryStream shortStream;
   shortStream.WriteBuffer(data.data(), 2);
   shortStream.SetPosition(0);
   EXPECT_THROW(ClassReadPropsFromStream(o.get(), 2, -1, shortStream), SysUtils::EReadError);
+  shortStream.SetPosition(0);
+  EXPECT_THROW(ClassReadPropsFromStream(o.get(), 2, 22, shortStream), SysUtils::EReadError);
 
   // A negative length is an empty string.
   System::TOwned<TABC> neg(TABC::Create(nullptr));

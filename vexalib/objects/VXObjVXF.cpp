@@ -85,9 +85,11 @@ int64_t PrepareLengths(TVXObj* X, uint32_t Options) {
   return int64_t(X->GetFieldsLen()) + data;
 }
 
-void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options) {
-  Stream.WriteBuffer(X->Rec(), VXRecTyp::VXRecHeaderLen);
-  PropUtl::ClassWritePropsToStream(X, FirstPropIndex(X), Stream);
+// Buf is scratch space shared by the whole write: the header and the field area of a
+// record go out in one piece.
+void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options, std::string& Buf) {
+  Buf.assign(reinterpret_cast<const char*>(X->Rec()), VXRecTyp::VXRecHeaderLen);
+  PropUtl::ClassWritePropsToStream(X, FirstPropIndex(X), Stream, Buf);
   switch (X->GetChildType()) {
     case ctDataChild: {
       // DataLen was just set to the stream's size; no stream is made for an empty part.
@@ -96,7 +98,7 @@ void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options) {
     }
     case ctObjChildren:
       for (TVXObj* c : X->GetChildList())
-        if (IsWritten(c, Options)) WriteRecord(c, Stream, Options);
+        if (IsWritten(c, Options)) WriteRecord(c, Stream, Options, Buf);
       break;
     default:
       break;
@@ -229,22 +231,25 @@ void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) 
     TextForm(X).SaveToStream(X, Stream, Options);
     return;
   }
+  std::string buf;
   if (X->GetRecID() == VXRecTyp::VXFRecID) {
     for (TVXObj* c : X->GetChildList()) {
       if (!IsWritten(c, Options.Options)) continue;
       PrepareLengths(c, Options.Options);
-      WriteRecord(c, Stream, Options.Options);
+      WriteRecord(c, Stream, Options.Options, buf);
     }
     Stream.SetSize(Stream.Position());
     return;
   }
   if (X->GetFlags() & ofNotSaved) return;
   PrepareLengths(X, Options.Options);
-  WriteRecord(X, Stream, Options.Options);
+  WriteRecord(X, Stream, Options.Options, buf);
 }
 
 bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {
   if (Options.Options & soAsc) return TextForm(P).LoadFromStream(P, Stream, Options, Obj);
+  // The times of every record read come from the record itself.
+  TCreateTimeScope times;
   TReadWindow w(Stream, Stream.Size());
   return ReadChild(P, w, Options, Obj, 0);
 }
@@ -262,6 +267,7 @@ void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Opti
     TextForm(X).LoadRecFromStream(X, Stream, Options);
     return;
   }
+  TCreateTimeScope times;
   TReadWindow w(Stream, Stream.Size());
   ReadRest(X, w, Options, Stream.Position() - 8, 0);
 }

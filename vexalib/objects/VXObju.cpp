@@ -231,6 +231,12 @@ TDateTime ClockNow() {
   return lastDay >= 0 ? lastDay + time : DateTime::ComposeDateTime(lastDay, time);
 }
 
+// The time of the outermost TCreateTimeScope alive, and how many are.
+int GCreateTimeScopes = 0;
+TDateTime GCreateTime = 0;
+
+TDateTime CreationTime() { return GCreateTimeScopes > 0 ? GCreateTime : ClockNow(); }
+
 // The header's values, little-endian at their offsets.
 template <class T>
 T LoadLE(const uint8_t* P) noexcept {
@@ -321,6 +327,15 @@ void TChangeLock::Unlock() {
 }
 
 // ---------------------------------------------------------------------------------------
+// TCreateTimeScope
+
+TCreateTimeScope::TCreateTimeScope() {
+  if (GCreateTimeScopes++ == 0) GCreateTime = ClockNow();
+}
+
+TCreateTimeScope::~TCreateTimeScope() { --GCreateTimeScopes; }
+
+// ---------------------------------------------------------------------------------------
 // TVXObjAction, TVXObjActions
 
 bool TVXObjAction::Execute() {
@@ -380,8 +395,9 @@ void TVXObj::DoOnCreate(TVXRecID ID) {
   SetRecLen(GetMinRecLen());
   CountFieldsLen(false);
   SetFlags(ofNew);
-  SetCreateTime(ClockNow());
-  SetChangeTime(ClockNow());
+  const TDateTime now = CreationTime();
+  SetCreateTime(now);
+  SetChangeTime(now);
   FActiveChildFieldIndex = -1;
   FSortFieldIndex = -1;
   SetRecID(ID);
@@ -576,11 +592,6 @@ uint32_t TVXObj::RawFlags() const noexcept {
   return FRec && FRecSize >= VXRecHeaderLen ? LoadLE<uint32_t>(FRec + rhFlags) : 0;
 }
 
-uint32_t TVXObj::GetFlags() const {
-  CheckRecSize(VXRecHeaderLen);
-  return LoadLE<uint32_t>(FRec + rhFlags);
-}
-
 void TVXObj::SetFlags(uint32_t Value) {
   CheckRecSize(VXRecHeaderLen);
   StoreLE<uint32_t>(FRec + rhFlags, Value);
@@ -701,12 +712,6 @@ void TVXObj::SetDataLen(int32_t n) {
   StoreLE<int32_t>(FRec + rhDataLen, n);
 }
 
-int TVXObj::GetChildType() const {
-  const uint32_t f = GetFlags();
-  if (!(f & ofHasChildren)) return ctNoChildren;
-  return (f & ofDataChild) ? ctDataChild : ctObjChildren;
-}
-
 void TVXObj::DataStreamInit() {
   if (FDataStream) return;
   if (GetFlags() & ofDataInFile) {
@@ -772,12 +777,16 @@ void TVXObj::SetModified(bool Value) {
     FState |= stModified;
     return;
   }
+  // Only objects with children of their own wait on the stack.
+  FState &= ~stModified;
   std::vector<TVXObj*> stack{this};
   while (!stack.empty()) {
     TVXObj* o = stack.back();
     stack.pop_back();
-    o->FState &= ~stModified;
-    for (TVXObj* c : o->FChildList) stack.push_back(c);
+    for (TVXObj* c : o->FChildList) {
+      c->FState &= ~stModified;
+      if (!c->FChildList.empty()) stack.push_back(c);
+    }
   }
   if (TVXObj* owner = GetOwnerObj(); owner && owner->GetRecID() == VXFRecID) owner->FState &= ~stModified;
 }

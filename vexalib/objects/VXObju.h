@@ -42,6 +42,7 @@
 
 #include "vexalib/objects/VXObjDes.h"
 #include "vexalib/objects/VXRecTyp.h"
+#include "vexalib/objects/VXRecUtl.h"
 #include "vexalib/platform/Classes.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/platform/Messages.h"
@@ -238,6 +239,18 @@ class TChangeLock {
 };
 
 // ---------------------------------------------------------------------------------------
+// While one exists, objects being made take the time it was made as their create and
+// change time instead of reading the clock each (a reader that overwrites the times from
+// its input anyway). Scopes nest; the outermost one's time holds.
+class TCreateTimeScope {
+ public:
+  TCreateTimeScope();
+  ~TCreateTimeScope();
+  TCreateTimeScope(const TCreateTimeScope&) = delete;
+  TCreateTimeScope& operator=(const TCreateTimeScope&) = delete;
+};
+
+// ---------------------------------------------------------------------------------------
 // An action: a caption and the handler run by Execute (menu entries, method fields).
 class TVXObjAction : public Classes::TComponent {
   VX_CLASS(TVXObjAction, Classes::TComponent);
@@ -306,7 +319,10 @@ class TVXObj : public Classes::TComponent {
   int32_t GetRecLen() const;
   // SetRecSize(n) and RecLen := n.
   void SetRecLen(int32_t n);
-  uint32_t GetFlags() const;
+  uint32_t GetFlags() const {
+    CheckRecSize(VXRecTyp::VXRecHeaderLen);
+    return VXRecUtl::GetRecUInt32(FRec, VXRecTyp::rhFlags);
+  }
   void SetFlags(uint32_t Value);
   int32_t GetOptions() const;
   void SetOptions(int32_t Value);
@@ -332,7 +348,11 @@ class TVXObj : public Classes::TComponent {
   Classes::TStream* GetData();
   // Takes the stream over (the old one is freed).
   void SetData(Classes::TStream* Stream);
-  int GetChildType() const;
+  int GetChildType() const {
+    const uint32_t f = GetFlags();
+    if (!(f & ofHasChildren)) return ctNoChildren;
+    return (f & ofDataChild) ? ctDataChild : ctObjChildren;
+  }
 
   // ---- Flags and state
   // Every bit of Mask set; ofBrowsable follows the user mode and the parent's browse kinds.
@@ -572,7 +592,7 @@ class TVXObj : public Classes::TComponent {
   void ReleaseUsers() noexcept;
 
   // The record block: FRecInline for small records, else FRecHeap.
-  static constexpr int32_t InlineRecSize = 96;
+  static constexpr int32_t InlineRecSize = 128;
   uint8_t* FRec = nullptr;
   std::unique_ptr<uint8_t[]> FRecHeap;
   alignas(8) uint8_t FRecInline[InlineRecSize];

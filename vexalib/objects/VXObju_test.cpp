@@ -423,6 +423,33 @@ TEST_F(TVXObjTest, CreationRunsTheMostDerivedBehaviourInsideTheFactory) {
   EXPECT_EQ(s->GetObjDesc()->GetRefCount(), refs);
 }
 
+TEST_F(TVXObjTest, ObjectsMadeInsideACreateTimeScopeShareItsTime) {
+  auto WaitPastNow = [] {
+    const double start = DateTime::Now();
+    while (DateTime::Now() <= start + 2.0 / DateTime::MSecsPerDay) {
+    }
+  };
+  TVXObj* first = nullptr;
+  TVXObj* nested = nullptr;
+  {
+    TCreateTimeScope scope;
+    WaitPastNow();
+    first = File->Add(SMP);
+    {
+      TCreateTimeScope inner;  // the outer scope's time holds
+      WaitPastNow();
+      nested = File->Add(SMP);
+    }
+    WaitPastNow();
+    EXPECT_EQ(File->Add(SMP)->GetCreateTime(), first->GetCreateTime());
+  }
+  EXPECT_EQ(first->GetChangeTime(), first->GetCreateTime());
+  EXPECT_EQ(nested->GetCreateTime(), first->GetCreateTime());
+  // Without a scope every object reads the clock again.
+  WaitPastNow();
+  EXPECT_GT(File->Add(SMP)->GetCreateTime(), first->GetCreateTime());
+}
+
 TEST_F(TVXObjTest, RecordLengthComesFromTheDeclaredFields) {
   struct TCase {
     TVXRecID ID;

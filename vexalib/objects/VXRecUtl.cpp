@@ -1,51 +1,11 @@
 #include "vexalib/objects/VXRecUtl.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace vexa::VXRecUtl {
 
 using namespace VXRecTyp;
-
-namespace {
-
-uint64_t GetLE(const uint8_t* P, int Count) noexcept {
-  uint64_t v = 0;
-  for (int i = Count - 1; i >= 0; --i) v = (v << 8) | P[i];
-  return v;
-}
-
-void SetLE(uint8_t* P, int Count, uint64_t Value) noexcept {
-  for (int i = 0; i < Count; ++i) {
-    P[i] = static_cast<uint8_t>(Value & 0xFFu);
-    Value >>= 8;
-  }
-}
-
-}  // namespace
-
-int32_t GetRecInt32(const uint8_t* Rec, int Offset) noexcept {
-  return static_cast<int32_t>(static_cast<uint32_t>(GetLE(Rec + Offset, 4)));
-}
-
-void SetRecInt32(uint8_t* Rec, int Offset, int32_t Value) noexcept {
-  SetLE(Rec + Offset, 4, static_cast<uint32_t>(Value));
-}
-
-uint32_t GetRecUInt32(const uint8_t* Rec, int Offset) noexcept {
-  return static_cast<uint32_t>(GetLE(Rec + Offset, 4));
-}
-
-void SetRecUInt32(uint8_t* Rec, int Offset, uint32_t Value) noexcept { SetLE(Rec + Offset, 4, Value); }
-
-double GetRecDouble(const uint8_t* Rec, int Offset) noexcept {
-  return std::bit_cast<double>(GetLE(Rec + Offset, 8));
-}
-
-void SetRecDouble(uint8_t* Rec, int Offset, double Value) noexcept {
-  SetLE(Rec + Offset, 8, std::bit_cast<uint64_t>(Value));
-}
 
 std::string GetRecShortStr(const uint8_t* Rec, int RecSize, int Offset) {
   if (!Rec || Offset < 0 || Offset >= RecSize) return {};

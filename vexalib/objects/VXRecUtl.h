@@ -7,21 +7,60 @@
 // the block size and never read or write past it.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "vexalib/objects/VXRecTyp.h"
 
 namespace vexa::VXRecUtl {
 
-int32_t GetRecInt32(const uint8_t* Rec, int Offset) noexcept;
-void SetRecInt32(uint8_t* Rec, int Offset, int32_t Value) noexcept;
-uint32_t GetRecUInt32(const uint8_t* Rec, int Offset) noexcept;
-void SetRecUInt32(uint8_t* Rec, int Offset, uint32_t Value) noexcept;
+namespace detail {
+
+// Little-endian loads and stores of whole words; on a little-endian host a plain copy.
+template <class T>
+T LoadLE(const uint8_t* P) noexcept {
+  T v;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, P, sizeof v);
+  } else {
+    uint64_t u = 0;
+    for (int i = int(sizeof(T)) - 1; i >= 0; --i) u = (u << 8) | P[i];
+    if constexpr (sizeof(T) == 8)
+      v = std::bit_cast<T>(u);
+    else
+      v = static_cast<T>(u);
+  }
+  return v;
+}
+
+template <class T>
+void StoreLE(uint8_t* P, T Value) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(P, &Value, sizeof Value);
+  } else {
+    uint64_t u;
+    if constexpr (sizeof(T) == 8)
+      u = std::bit_cast<uint64_t>(Value);
+    else
+      u = static_cast<std::make_unsigned_t<T>>(Value);
+    for (std::size_t i = 0; i < sizeof(T); ++i, u >>= 8) P[i] = static_cast<uint8_t>(u & 0xFFu);
+  }
+}
+
+}  // namespace detail
+
+inline int32_t GetRecInt32(const uint8_t* Rec, int Offset) noexcept { return detail::LoadLE<int32_t>(Rec + Offset); }
+inline void SetRecInt32(uint8_t* Rec, int Offset, int32_t Value) noexcept { detail::StoreLE(Rec + Offset, Value); }
+inline uint32_t GetRecUInt32(const uint8_t* Rec, int Offset) noexcept { return detail::LoadLE<uint32_t>(Rec + Offset); }
+inline void SetRecUInt32(uint8_t* Rec, int Offset, uint32_t Value) noexcept { detail::StoreLE(Rec + Offset, Value); }
 // An 8-byte IEEE double (the date-times of the header).
-double GetRecDouble(const uint8_t* Rec, int Offset) noexcept;
-void SetRecDouble(uint8_t* Rec, int Offset, double Value) noexcept;
+inline double GetRecDouble(const uint8_t* Rec, int Offset) noexcept { return detail::LoadLE<double>(Rec + Offset); }
+inline void SetRecDouble(uint8_t* Rec, int Offset, double Value) noexcept { detail::StoreLE(Rec + Offset, Value); }
 
 // The short text at Offset (length byte, then the characters) of a block of RecSize
 // bytes; a length reaching past the block is cut at its end; "" when Offset is outside.

@@ -186,7 +186,7 @@ int64_t RoundToInt64(long double AValue) noexcept {
   if (std::isnan(AValue)) return 0;
   if (AValue >= 9223372036854775807.0L) return INT64_MAX;
   if (AValue <= -9223372036854775808.0L) return INT64_MIN;
-  return static_cast<int64_t>(std::nearbyint(AValue));  // the default rounding mode: halves to even
+  return std::llrint(AValue);  // the current rounding mode (by default halves to even); in range here
 }
 
 }  // namespace detail
