@@ -34,11 +34,11 @@ class TMMTimer {
     t->FTimerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     t->FStopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (t->FTimerFd < 0 || t->FStopFd < 0) return nullptr;
-    itimerspec spec{};
-    spec.it_interval.tv_sec = static_cast<time_t>(Interval / 1000);
-    spec.it_interval.tv_nsec = static_cast<long>(Interval % 1000) * 1000000L;
-    spec.it_value = spec.it_interval;
-    if (::timerfd_settime(t->FTimerFd, 0, &spec, nullptr) != 0) return nullptr;
+    itimerspec period{};
+    period.it_interval.tv_sec = static_cast<time_t>(Interval / 1000);
+    period.it_interval.tv_nsec = static_cast<long>(Interval % 1000) * 1000000L;
+    period.it_value = period.it_interval;
+    if (::timerfd_settime(t->FTimerFd, 0, &period, nullptr) != 0) return nullptr;
     try {
       t->FTicker = std::thread([p = t.get()] { p->Run(); });
     } catch (const std::system_error&) {
