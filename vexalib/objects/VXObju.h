@@ -143,6 +143,41 @@ constexpr uint32_t ncActiveChildChanged = 7329;
 // ---------------------------------------------------------------------------------------
 // Errors
 
+// The error codes of the object framework (EVXObj::Code()), with the text each carries.
+constexpr int erNoFileName = 4001;            // LoadFromFile/SaveToFile without a name: "LoadFromFile", "SaveToFile"
+constexpr int erEmptyRec = 4002;              // header access without record block: "EmptyRec"
+constexpr int erInvalidRecSize = 4004;        // record block too small: "InvalidRecSize <size> x <needed>"
+constexpr int erNegativeRecSize = 4005;       // SetRecSize below 0: the size
+constexpr int erNoChildren = 4006;            // Add or SetDataLen on child type 0: "Add <ID>", "SetDataLen <n>"
+constexpr int erNoData = 4007;                // GetData/SetData on child type 0 or 2: "Data <type>"
+constexpr int erRecordIntoFileObj = 4008;     // a record read into a file object: "VXF can not LoadRecFromStream"
+constexpr int erChildRecord = 4009;           // a child record that does not fit its data area: "LoadRecFromStream"
+constexpr int erNoFileObj = 4010;             // no file object above: the operation's name
+constexpr int erBaseCreateObj = 4011;         // base CreateObj; ".." without owner: the text or the path
+constexpr int erMustHaveOwner = 4012;         // object other than VXF/VXR without owner: "Must have owner <ID>"
+constexpr int erBaseBrowseObj = 4014;         // base BrowseObj
+constexpr int erBaseEditObj = 4015;           // base EditObj
+constexpr int erDataStreamInit = 4016;        // ofDataInFile without a record name: "DataStreamInit"
+constexpr int erAscFormat = 4017;             // malformed ASC text: the reason and "Line <n>"
+constexpr int erUnknownUser = 4018;           // unregistering a user that is not registered
+constexpr int erUnknownField = 4019;          // no field of that name: the name
+constexpr int erNoProperty = 4020;            // field descriptor without property
+constexpr int erUnlockWithoutLock = 4021;     // change unlock without lock: "TVXObj.UpdateUnlock"
+constexpr int erValuesSource = 4022;          // values source: no such object
+constexpr int erValuesSourceField = 4023;     // values source: no such field
+constexpr int erEnumNames = 4024;             // FillVXEnumNames: not an enumeration
+constexpr int erEnumNamesSource = 4025;       // FillVXEnumNames: the source gives no names
+constexpr int erAscUnknownField = 4026;       // ASC line naming no field: "<name>=<text>"
+constexpr int erAscFieldValue = 4027;         // ASC value the field rejects: "<name>=<text>"
+constexpr int erActiveChildFieldIndex = 4028; // SetActiveChildFieldIndex below -1: the index
+constexpr int erCompareWithoutOwner = 4029;   // field comparison without owner: "ChildCompareField"
+constexpr int erUsersLeft = 4030;             // users left at destruction
+constexpr int erFieldConversion = 4031;       // the field kind does not allow the conversion
+constexpr int erPathSyntax = 4032;            // object path syntax: the rest of the path
+constexpr int erPathStep = 4033;              // object path step not understood: the rest of the path
+constexpr int erNotFileObj = 4034;            // DoFileOpen on an object that is not a file object
+constexpr int erReportDir = 4035;             // the report directory cannot be created: the directory
+
 // The error of the object framework: "<record ID text> <code> <text>", for example
 // "SMP 4019 Volume"; "id:None" stands for the record ID when there is no record block.
 class EVXObj : public System::Exception {
