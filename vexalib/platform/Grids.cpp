@@ -685,20 +685,40 @@ TBarGeometry BarGeometry(TRect Bar, bool Vertical, int32_t Pos, int32_t Range, i
   return g;
 }
 
-void PaintBar(TCanvas& ACanvas, TRect Bar, const TBarGeometry& G) {
+// A raised button with a small triangle pointing up, down, left or right (Dir 0..3).
+void PaintArrowButton(TCanvas& ACanvas, TRect R, int Dir) {
+  ACanvas.Brush()->SetColor(Graphics::clBtnFace);
+  ACanvas.FillRect(R);
+  StdCtrls::DrawRaisedEdge(ACanvas, R);
+  const int32_t cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+  std::vector<Graphics::TPoint> p;
+  switch (Dir) {
+    case 0: p = {{cx - 3, cy + 1}, {cx + 3, cy + 1}, {cx, cy - 2}}; break;
+    case 1: p = {{cx - 3, cy - 2}, {cx + 3, cy - 2}, {cx, cy + 1}}; break;
+    case 2: p = {{cx + 1, cy - 3}, {cx + 1, cy + 3}, {cx - 2, cy}}; break;
+    default: p = {{cx - 2, cy - 3}, {cx - 2, cy + 3}, {cx + 1, cy}}; break;
+  }
+  ACanvas.Brush()->SetColor(Graphics::clBtnText);
+  ACanvas.Pen()->SetColor(Graphics::clBtnText);
+  ACanvas.Polygon(p);
+}
+
+void PaintBar(TCanvas& ACanvas, TRect Bar, bool Vertical, const TBarGeometry& G) {
   ACanvas.Brush()->SetStyle(Graphics::bsSolid);
   ACanvas.Brush()->SetColor(Graphics::clScrollBar);
   ACanvas.FillRect(Bar);
-  for (TRect b : {Rect(Bar.Left, Bar.Top, G.Track.Left == Bar.Left ? Bar.Right : G.Track.Left,
-                       G.Track.Top == Bar.Top ? Bar.Bottom : G.Track.Top),
-                  Rect(G.Track.Right == Bar.Right ? Bar.Left : G.Track.Right,
-                       G.Track.Bottom == Bar.Bottom ? Bar.Top : G.Track.Bottom, Bar.Right, Bar.Bottom),
-                  G.Thumb}) {
-    if (b.IsEmpty()) continue;
-    ACanvas.Brush()->SetColor(Graphics::clBtnFace);
-    ACanvas.FillRect(b);
-    StdCtrls::DrawRaisedEdge(ACanvas, b);
+  if (Vertical) {
+    PaintArrowButton(ACanvas, Rect(Bar.Left, Bar.Top, Bar.Right, G.Track.Top), 0);
+    PaintArrowButton(ACanvas, Rect(Bar.Left, G.Track.Bottom, Bar.Right, Bar.Bottom), 1);
+  } else {
+    PaintArrowButton(ACanvas, Rect(Bar.Left, Bar.Top, G.Track.Left, Bar.Bottom), 2);
+    PaintArrowButton(ACanvas, Rect(G.Track.Right, Bar.Top, Bar.Right, Bar.Bottom), 3);
   }
+  if (G.Thumb.IsEmpty()) return;
+  TRect thumb = G.Thumb;
+  ACanvas.Brush()->SetColor(Graphics::clBtnFace);
+  ACanvas.FillRect(thumb);
+  StdCtrls::DrawRaisedEdge(ACanvas, thumb);
 }
 
 }  // namespace
@@ -709,12 +729,12 @@ void TCustomGrid::PaintScrollBars(TCanvas& ACanvas, const TLayout& L) {
   if (L.VBar) {
     const TRect b = Rect(d.Right, d.Top, d.Right + bar, d.Bottom);
     const int32_t range = FRows.MaxFirst(d.Height()) - FRows.Fixed;
-    PaintBar(ACanvas, b, BarGeometry(b, true, FRows.First - FRows.Fixed, range, FRows.VisibleCount(d.Height())));
+    PaintBar(ACanvas, b, true, BarGeometry(b, true, FRows.First - FRows.Fixed, range, FRows.VisibleCount(d.Height())));
   }
   if (L.HBar) {
     const TRect b = Rect(d.Left, d.Bottom, d.Right, d.Bottom + bar);
     const int32_t range = FCols.MaxFirst(d.Width()) - FCols.Fixed;
-    PaintBar(ACanvas, b, BarGeometry(b, false, FCols.First - FCols.Fixed, range, FCols.VisibleCount(d.Width())));
+    PaintBar(ACanvas, b, false, BarGeometry(b, false, FCols.First - FCols.Fixed, range, FCols.VisibleCount(d.Width())));
   }
   if (L.VBar && L.HBar) {
     ACanvas.Brush()->SetColor(Graphics::clBtnFace);
@@ -806,8 +826,7 @@ void TCustomGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
       HideEditor();
     else
       ShowEditor();
-    if (FEditor && Key == VK_F2)
-      if (auto* e = dynamic_cast<StdCtrls::TCustomEdit*>(FEditor)) e->SetSelStart(static_cast<int32_t>(e->Text().size()));
+    if (FEditor && Key == VK_F2) PutCaretAtEnd(FEditor);
     Key = 0;
     return;
   }
@@ -830,6 +849,17 @@ void TCustomGrid::KeyPress(char& Key) {
   const std::string typed(1, Key);
   OpenEditor(&typed);
   if (FEditor) Key = 0;
+}
+
+void TCustomGrid::PutCaretAtEnd(TWinControl* AEditor) {
+  if (auto* m = dynamic_cast<Mask::TCustomMaskEdit*>(AEditor); m && m->IsMasked()) {
+    // After what was entered: at the first empty position.
+    const std::string text = m->EditText();
+    const std::size_t blank = text.find(m->BlankChar());
+    m->SetSelStart(static_cast<int32_t>(blank == std::string::npos ? text.size() : blank));
+  } else if (auto* e = dynamic_cast<StdCtrls::TCustomEdit*>(AEditor)) {
+    e->SetSelStart(static_cast<int32_t>(e->Text().size()));
+  }
 }
 
 // Mouse -----------------------------------------------------------------------------------

@@ -77,8 +77,9 @@ using TSetEditEvent =
     System::TEvent<void(System::TObject* Sender, int32_t ACol, int32_t ARow, const std::string& Value)>;
 // Lets the owner change a cell's background (ABrush) and text colour (AFont) before it
 // is drawn.
-using TGetCellColorEvent = System::TEvent<void(System::TObject* Sender, int32_t ACol, int32_t ARow,
-                                               TGridDrawState AState, Graphics::TBrush* ABrush, Graphics::TFont* AFont)>;
+using TGetCellColorEvent =
+    System::TEvent<void(System::TObject* Sender, int32_t ACol, int32_t ARow, TGridDrawState AState,
+                        Graphics::TBrush* ABrush, Graphics::TFont* AFont)>;
 
 namespace detail {
 // One direction of the layout: the columns or the rows.
@@ -296,6 +297,8 @@ class TCustomGrid : public Controls::TCustomControl {
   // The column boundary near X in the fixed rows (goColSizing), or -1.
   int32_t SizingColAt(int32_t X, int32_t Y) const;
   void OpenEditor(const std::string* Typed);
+  // F2: the caret after the text (a masked edit: at its first empty position).
+  static void PutCaretAtEnd(Controls::TWinControl* AEditor);
   // Reads the editor's text and commits it; false when the editor stays open.
   void CommitEditor();
   void CloseEditor();

@@ -397,9 +397,10 @@ TEST_F(GridsTest, ARenderingShowsFixedCellsTheSelectedRowAndHookColours) {
   EXPECT_EQ(at(3, 4), ColorToRGB(Graphics::clRed));
   // The text of a cell is drawn: some pixel of the cell differs from its background.
   const TRect t = Grid->CellRect(1, 3);
+  const Graphics::TColor background = bmp.Canvas()->Pixel(t.Right - 3, t.Bottom - 3);
   bool ink = false;
   for (int x = t.Left; x < t.Right && !ink; ++x)
-    for (int y = t.Top; y < t.Bottom && !ink; ++y) ink = bmp.Canvas()->Pixel(x, y) != bmp.Canvas()->Pixel(t.Right - 3, t.Bottom - 3);
+    for (int y = t.Top; y < t.Bottom && !ink; ++y) ink = bmp.Canvas()->Pixel(x, y) != background;
   EXPECT_TRUE(ink);
   // The grid lines: black between fixed cells, silver between data cells.
   EXPECT_EQ(ColorToRGB(bmp.Canvas()->Pixel(Grid->CellRect(0, 3).Right, t.Top + 3)), ColorToRGB(Graphics::clBlack));
