@@ -203,7 +203,6 @@ void TCustomGrid::CheckRow(int32_t ARow) const {
 void TCustomGrid::SetColCount(int32_t Value) {
   if (Value < 1) throw EInvalidGridOperation("Column count must be at least 1");
   if (Value == FCols.Count) return;
-  if (EditorMode()) CancelEditor();
   const int32_t old = FCols.Count;
   FCols.SetCount(Value);
   if (FCols.Fixed > Value) FCols.Fixed = Value;
@@ -215,7 +214,6 @@ void TCustomGrid::SetColCount(int32_t Value) {
 void TCustomGrid::SetRowCount(int32_t Value) {
   if (Value < 1) throw EInvalidGridOperation("Row count must be at least 1");
   if (Value == FRows.Count) return;
-  if (EditorMode()) CancelEditor();
   const int32_t old = FRows.Count;
   FRows.SetCount(Value);
   if (FRows.Fixed > Value) FRows.Fixed = Value;
@@ -231,7 +229,6 @@ void TCustomGrid::SetFixedCols(int32_t Value) {
   if (Value < 0 || Value > FCols.Count)
     throw EInvalidGridOperation("Fixed column count must not exceed column count");
   if (Value == FCols.Fixed) return;
-  if (EditorMode()) CancelEditor();
   FCols.Fixed = Value;
   ClampPositions();
   Invalidate();
@@ -240,7 +237,6 @@ void TCustomGrid::SetFixedCols(int32_t Value) {
 void TCustomGrid::SetFixedRows(int32_t Value) {
   if (Value < 0 || Value > FRows.Count) throw EInvalidGridOperation("Fixed row count must not exceed row count");
   if (Value == FRows.Fixed) return;
-  if (EditorMode()) CancelEditor();
   FRows.Fixed = Value;
   ClampPositions();
   Invalidate();
@@ -258,7 +254,19 @@ void TCustomGrid::ClampPositions() {
   FCol = FCols.Fixed >= FCols.Count ? FCols.Count : std::clamp(FCol, FCols.Fixed, FCols.Count - 1);
   FRow = FRows.Fixed >= FRows.Count ? FRows.Count : std::clamp(FRow, FRows.Fixed, FRows.Count - 1);
   FAnchor = std::clamp(FAnchor, FRows.Fixed, std::max(FRows.Fixed, FRows.Count - 1));
+  PlaceEditor();
   if (oldLeft != FCols.First || oldTop != FRows.First) TopLeftChanged();
+}
+
+void TCustomGrid::PlaceEditor() {
+  if (!FEditor) return;
+  // An edit whose cell is gone, became fixed or is no longer current is cancelled.
+  if (FEditCol != FCol || FEditRow != FRow || FCol >= FCols.Count || FRow >= FRows.Count) {
+    CancelEditor();
+    return;
+  }
+  const TRect r = CellRect(FEditCol, FEditRow);
+  FEditor->SetBoundsRect(r.IsEmpty() ? TRect{} : r);
 }
 
 void TCustomGrid::SetDefaultColWidth(int32_t Value) {
@@ -417,13 +425,7 @@ void TCustomGrid::ScrollTo(int32_t ALeftCol, int32_t ATopRow) {
   if (ALeftCol == FCols.First && ATopRow == FRows.First) return;
   FCols.First = ALeftCol;
   FRows.First = ATopRow;
-  if (FEditor) {
-    const TRect r = CellRect(FEditCol, FEditRow);
-    if (r.IsEmpty())
-      FEditor->SetBounds(0, 0, 0, 0);
-    else
-      FEditor->SetBoundsRect(r);
-  }
+  PlaceEditor();
   Invalidate();
   TopLeftChanged();
 }
@@ -1152,7 +1154,13 @@ void TCustomGrid::EditorExit(TObject* Sender) {
   Forms::TForm* form = Forms::GetParentForm(this);
   TWinControl* now = form ? form->ActiveControl() : nullptr;
   if (now && ContainsControl(now)) return;
-  HideEditor();
+  try {
+    HideEditor();
+  } catch (...) {
+    // The text stays where it was typed.
+    if (FEditor && FEditor->CanFocus()) FEditor->SetFocus();
+    throw;
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -26,7 +26,9 @@
 // Enter, a move to another cell, or the focus leaving the grid commits: SetEditText
 // (OnSetEditText) gets the text when it differs from the one the edit started with, and
 // an exception there keeps the editor open. Escape cancels (EditCanceled). With
-// goAlwaysShowEditor the editor opens again on each cell the grid moves to.
+// goAlwaysShowEditor the editor opens again on each cell the grid moves to. The editor
+// follows its cell when columns are sized or the grid scrolls; it survives changes of
+// the counts that keep its cell current.
 #pragma once
 
 #include <cstdint>
@@ -286,6 +288,8 @@ class TCustomGrid : public Controls::TCustomControl {
   // Keeps the current cell, TopRow and LeftCol valid after a change of counts or sizes.
   void ClampPositions();
   void ScrollTo(int32_t ALeftCol, int32_t ATopRow);
+  // Keeps the editor over its cell, or cancels it when the cell is no longer current.
+  void PlaceEditor();
   void MakeVisible(int32_t ACol, int32_t ARow);
   // Moves the current cell after SelectCell allowed it (no selection change).
   bool DoMove(int32_t ACol, int32_t ARow);

@@ -248,6 +248,31 @@ TEST_F(GridsTest, ARejectedCommitKeepsTheEditorAndLeavingTheGridCommits) {
   EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(2, 4));
 }
 
+TEST_F(GridsTest, TheEditorKeepsItsTextThroughChangesThatKeepItsCell) {
+  Grid->SetOptions(Grid->Options() + TGridOptions{goEditing});
+  Grid->FocusCell(2, 3);
+  SimulateTyping(Form.get(), "typed");
+  ASSERT_TRUE(Grid->EditorMode());
+  // More rows, new cell texts, a wider column before it: the edit stays, over its cell.
+  Grid->SetRowCount(200);
+  Grid->SetCells(2, 3, "refreshed");
+  Grid->SetColWidths(1, 100);
+  ASSERT_TRUE(Grid->EditorMode());
+  EXPECT_EQ(Grid->InplaceEditor()->Text(), "typed");
+  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(2, 3));
+  // Scrolled out, the editor has no room; back again, it lies over its cell.
+  Grid->SetTopRow(50);
+  EXPECT_TRUE(Grid->InplaceEditor()->BoundsRect().IsEmpty());
+  Grid->SetTopRow(1);
+  EXPECT_EQ(Grid->InplaceEditor()->BoundsRect(), Grid->CellRect(2, 3));
+  // The cell's row goes: the edit is cancelled.
+  Grid->SetRowCount(3);
+  EXPECT_FALSE(Grid->EditorMode());
+  EXPECT_EQ(Grid->Canceled, 1);
+  EXPECT_TRUE(Grid->SetTexts.empty());
+  EXPECT_EQ(Form->ActiveControl(), Grid);
+}
+
 TEST_F(GridsTest, ShiftAndCtrlSelectRowsWithTheMouseAndTheKeys) {
   Grid->SetMultiSelect(true);
   ClickCell(1, 2);
