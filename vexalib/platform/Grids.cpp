@@ -824,11 +824,15 @@ void TCustomGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
     return;
   }
   if (editing && (Key == VK_F2 || (Key == VK_RETURN && Shift.Empty()))) {
-    if (EditorMode() && Key == VK_RETURN)
-      HideEditor();
-    else
-      ShowEditor();
-    if (FEditor && Key == VK_F2) PutCaretAtEnd(FEditor);
+    if (EditorMode()) {
+      if (Key == VK_RETURN) HideEditor();
+      Key = 0;
+      return;
+    }
+    // A cell without an editor leaves Enter to the form (its default button).
+    ShowEditor();
+    if (!FEditor) return;
+    if (Key == VK_F2) PutCaretAtEnd(FEditor);
     Key = 0;
     return;
   }

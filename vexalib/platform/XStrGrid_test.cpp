@@ -69,11 +69,19 @@ TEST_F(XStrGridTest, ColumnsFollowTheColumnCountAndOnlyColumnsWithAnEditorEdit) 
   EXPECT_EQ(Grid->ColWidths(3), 90);
   Grid->SetColCount(4);
   EXPECT_EQ(Grid->Columns()->Count(), 4);
-  // No editor: neither F2 nor typing opens one.
+  // No editor: neither F2 nor typing opens one, and Enter presses the default button.
+  auto* ok = StdCtrls::TButton::Create(Form.get());
+  ok->SetParent(Form.get());
+  ok->SetBounds(0, 300, 75, 25);
+  ok->SetDefault(true);
+  ok->OnClick = System::MakeEvent<&TRecorder::Click>(&Rec);
   Edit(2, "plain");
   SimulateTyping(Form.get(), "x");
   EXPECT_FALSE(Grid->EditorMode());
   EXPECT_EQ(Grid->Cells(2, 1), "plain");
+  Key(VK_RETURN);
+  EXPECT_EQ(Rec.Clicks, (std::vector<TObject*>{ok}));
+  Rec.Clicks.clear();
   // A plain edit editor.
   auto* ed = Editor<TEditCellEditor>(2);
   ed->SetMaxLength(7);
