@@ -218,7 +218,10 @@ TWinControl* TXStringGrid::EditorFor(int32_t ACol, int32_t ARow) {
   TCellEditor* editor = Column(ACol)->Editor();
   if (!editor) return nullptr;
   FActiveCellEditor = editor;
-  return editor->Attach(this, ACol, ARow);
+  TWinControl* control = editor->Attach(this, ACol, ARow);
+  // An edit places its text as the column places the cell's.
+  if (auto* edit = dynamic_cast<StdCtrls::TCustomEdit*>(control)) edit->SetAlignment(Column(ACol)->Alignment());
+  return control;
 }
 
 bool TXStringGrid::EditorKeepsKey(TWinControl* AEditor, uint16_t Key, TShiftState Shift) {

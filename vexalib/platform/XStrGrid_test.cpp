@@ -217,6 +217,12 @@ TEST_F(XStrGridTest, ColumnColourAndAlignmentShowInTheRendering) {
   };
   EXPECT_EQ(inkHalf(2), 'R');
   EXPECT_EQ(inkHalf(0), 'L');
+  // The editor of the column places its text alike.
+  Editor<TEditCellEditor>(3);
+  Edit(3, "7");
+  auto* edit = dynamic_cast<StdCtrls::TCustomEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Alignment(), StdCtrls::taRightJustify);
 }
 
 }  // namespace
