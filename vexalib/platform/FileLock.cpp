@@ -44,10 +44,9 @@ std::string LockFileName(const std::string& FileName) {
 TFileLock::TFileLock(const std::string& FileName, int WaitMs) {
   const std::string Lock = LockFileName(FileName);
   FFd = ::open(Lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (FFd < 0) {
-    const int Code = OsError::LastOsError();
-    throw EFileLockTimeout("Cannot lock file \"" + FileName + "\". " + OsError::SysErrorMessage(Code), Code);
-  }
+  // Another user's lock file may be read-only to us; an flock needs no write access.
+  if (FFd < 0 && errno == EACCES) FFd = ::open(Lock.c_str(), O_RDONLY | O_CLOEXEC);
+  if (FFd < 0) return;  // no lock file can be made here: nor can the file be replaced
   using Clock = std::chrono::steady_clock;
   const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(WaitMs < 0 ? 0 : WaitMs);
   auto Pause = std::chrono::microseconds(200);

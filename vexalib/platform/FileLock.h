@@ -5,6 +5,9 @@
 // is created when missing and left in place (removing it would let two writers lock two
 // different files).
 //
+// Where no lock file can be made (a missing or read-only directory) no lock is taken:
+// the write that follows fails there with its own error.
+//
 // A writer waits for a lock that another holder has, up to a bounded time, and then
 // raises EFileLockTimeout naming the file; an flock held by a process ends with it, so a
 // crashed writer never blocks the next one. Locks of one process on one file do not
@@ -17,8 +20,8 @@
 
 namespace vexa::FileLock {
 
-// The lock could not be had in time (ErrorCode ERROR_SHARING_VIOLATION), or the lock
-// file could not be created or locked (its platform code).
+// The lock could not be had in time (ErrorCode ERROR_SHARING_VIOLATION), or flock
+// failed (its platform code).
 class EFileLockTimeout : public SysUtils::EInOutError {
  public:
   using EInOutError::EInOutError;
@@ -39,6 +42,8 @@ class TFileLock {
   explicit TFileLock(const std::string& FileName, int WaitMs = DefaultLockWaitMs);
   ~TFileLock();
   TFileLock(const TFileLock&) = delete;
+  // False when no lock file could be made.
+  bool Locked() const noexcept { return FFd >= 0; }
   TFileLock& operator=(const TFileLock&) = delete;
 
  private:

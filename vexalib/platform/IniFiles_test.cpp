@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vexalib/platform/FileLock.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/platform/SysUtils.h"
 
@@ -303,14 +304,14 @@ TEST_F(IniFilesTest, WriteBackKeepsCommentsSpellingAndOrder) {
             "; settings\n"
             "orphan=1\n"
             "\n"
-            "[Main]\n"
-            "# the port\n"
-            "Port=COM2\n"
-            "no equals sign\n"
-            "Speed=9600\n"
-            "Parity=None\n"
-            "\n"
-            "; about Extra\n"
+            "[Main]\r\n"  // every line end as it was; a new line takes its neighbour's
+            "# the port\r\n"
+            "Port=COM2\r\n"
+            "no equals sign\r\n"
+            "Speed=9600\r\n"
+            "Parity=None\r\n"
+            "\r\n"
+            "; about Extra\r\n"
             "[Extra]\n"
             "A=1\n"
             "b=2\n"
@@ -392,12 +393,10 @@ TEST_F(IniFilesTest, WriteReplacesTheFileByRename) {
   EXPECT_EQ(Get(Link), "[S]\nk=old\n");
   EXPECT_NE(StatOf(Name).st_ino, StatOf(Link).st_ino);
   EXPECT_EQ(StatOf(Name).st_mode & 0777, 0640u);
-  // Nothing else is left in the directory.
+  // Nothing else is left in the directory but the writers' lock file.
   int Entries = 0;
-  for (const auto& E : std::filesystem::directory_iterator(FDir)) {
-    (void)E;
-    ++Entries;
-  }
+  for (const auto& E : std::filesystem::directory_iterator(FDir))
+    if (E.path().string() != FileLock::LockFileName(Name)) ++Entries;
   EXPECT_EQ(Entries, 2);
 }
 
