@@ -17,6 +17,7 @@
 
 #include "vexalib/config/Iou.h"
 #include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/IniFiles.h"
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
@@ -633,6 +634,72 @@ TEST_F(ConfuTest, SaveKeepsTheModeOfTheFileItReplaces) {
     EXPECT_EQ(St.st_mode & 07777, Mode);
     ConfuStop();
   }
+}
+
+TEST_F(ConfuTest, IniFileHeldOpenDoesNotUndoTheConfigurationsSave) {
+  Write(P("held.INI"), " \r\n[S]\r\nA=1\r\n");
+  IniFiles::TIniFile Held(P("held.INI"));
+  int32_t A = 1;
+  AddGlobalVar("S", "A", &A, 'l');
+  ConfigInit(P("held.INI"));
+  A = 2;
+  ConfigDone();
+  Held.WriteString("Main.Edit1", "Left", "8");
+  Held.UpdateFile();
+  EXPECT_EQ(Read(P("held.INI")), " \r\n[S]\r\nA=2\r\n\r\n[Main.Edit1]\r\nLeft=8\r\n");
+}
+
+// Writers in other processes: configurations and INI files of the same file, each adding
+// keys of its own round after round, wait for each other's lock and lose nothing.
+TEST_F(ConfuTest, SecondWriterWaitsForTheLockAndLosesNoKey) {
+  const std::string Name = P("two.INI");
+  Write(Name, " \r\n[Shared]\r\nX=0\r\n");
+  constexpr int Writers = 4;
+  constexpr int Rounds = 40;
+  std::vector<pid_t> Children;
+  for (int W = 0; W < Writers; ++W) {
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      int Code = 0;
+      try {
+        const std::string Section = "P" + std::to_string(W);
+        for (int32_t R = 0; R < Rounds; ++R) {
+          const std::string Key = "K" + std::to_string(R);
+          if (W % 2 == 0) {
+            ConfigInit(Name);
+            ConfigReadWriteValue(rwWrite, Section, Key, &R, 'l');
+            ConfigDone();
+          } else {
+            IniFiles::TIniFile Ini(Name);
+            Ini.WriteInteger(Section, Key, R);
+          }
+        }
+      } catch (...) {
+        Code = 1;
+      }
+      ::_exit(Code);
+    }
+    Children.push_back(Child);
+  }
+  for (const pid_t Child : Children) {
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "a writer failed";
+  }
+  const std::string Text = Read(Name);
+  const std::vector<std::string> Lines = ConfigLinesFromText(Text);
+  IniFiles::TMemIniFile Ini(Name);
+  int Lost = 0;
+  for (int W = 0; W < Writers; ++W)
+    for (int R = 0; R < Rounds; ++R)
+      if (Ini.ReadInteger("P" + std::to_string(W), "K" + std::to_string(R), -1) != R) ++Lost;
+  EXPECT_EQ(Lost, 0);
+  EXPECT_EQ(Ini.ReadString("Shared", "X", "?"), "0");
+  for (std::size_t i = 0; i < Text.size(); ++i)
+    if (Text[i] == '\n') ASSERT_TRUE(i > 0 && Text[i - 1] == '\r') << "LF alone at " << i;
+  EXPECT_FALSE(FileSys::FileExists(P("two.I$$")));
+  EXPECT_EQ(Lines.size(), std::size_t(3 + Writers * (Rounds + 2)));
 }
 
 TEST_F(ConfuTest, CountedOpenAndCloseAndTheStartDirectory) {

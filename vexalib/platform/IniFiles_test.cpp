@@ -426,6 +426,34 @@ TEST_F(IniFilesTest, FailedWriteRaisesFromUpdateFileAndLeavesTheOldFile) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("gone/t.ini"), std::string::npos);
 }
 
+TEST_F(IniFilesTest, IniFileHeldOpenWritesOnlyItsOwnChangesIntoTheFileOnDisk) {
+  const std::string Name = File("[S]\r\na=1\r\nb=1\r\nc=1\r\n \r\n[U]\r\nu=1\r\n");
+  ASSERT_EQ(::chmod(Name.c_str(), 0600), 0);
+  TIniFile Held(Name);
+  {
+    // Another writer saves while Held is open: it changes b, adds d and a section.
+    TIniFile Other(Name);
+    Other.WriteString("S", "b", "2");
+    Other.WriteString("S", "d", "2");
+    Other.WriteString("V", "v", "2");
+  }
+  Held.WriteString("S", "a", "5");
+  Held.WriteString("S", "b", "1");  // the value it read: no change of its own
+  Held.DeleteKey("S", "c");
+  Held.EraseSection("U");
+  Held.UpdateFile();
+  EXPECT_EQ(Get(Name), "[S]\r\na=5\r\nb=2\r\nd=2\r\n \r\n[V]\r\nv=2\r\n");
+  EXPECT_EQ(Held.ReadString("V", "v", "?"), "2");  // it now holds the merged text
+  EXPECT_EQ(StatOf(Name).st_mode & 0777, 0600u);
+  // Nothing more of its own to write: a later save by another writer stays.
+  {
+    TIniFile Other(Name);
+    Other.WriteString("S", "a", "6");
+  }
+  Held.UpdateFile();
+  EXPECT_EQ(Get(Name), "[S]\r\na=6\r\nb=2\r\nd=2\r\n \r\n[V]\r\nv=2\r\n");
+}
+
 TEST_F(IniFilesTest, DestructionWritesAChangedFileAndBackslashesNameDirectories) {
   ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
   const std::string Name = FDir + "\\sub\\t.ini";
