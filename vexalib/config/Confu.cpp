@@ -1,3 +1,4 @@
+// Confu: the configuration table, its file of lines and the save protocol of Confu.h.
 #include "vexalib/config/Confu.h"
 
 #include <cerrno>

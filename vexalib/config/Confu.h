@@ -123,10 +123,12 @@ class TConfig : public System::TObject {
   ~TConfig() override;
 
   void Open();
-  void Close();
   bool IsOpen() const noexcept { return FLines != nullptr; }
   void IfOpen();
   void IfClose();
+  // Rewrites the file (the save steps above) and drops the lines; raises what fails.
+  // Nothing is written without lines, or when the file could not be read (Result -7).
+  void Close();
   // Writes the lines in memory to the disk now (merged as at Close) and keeps them open.
   void Flush();
   // The save of destruction, raising what fails (ConfigDone); destruction then saves nothing.
@@ -247,7 +249,8 @@ bool ConfigClose();
 bool ConfigGet(int What, bool& Value);
 
 // One key of the file, bypassing the table. Nothing without Config or Address, or for
-// rwRead when the file was not found. rwWriteFlush also writes the file to disk.
+// rwRead when the file was not found. rwWriteFlush also writes the file to disk (and
+// raises what fails there).
 void ConfigReadWriteValue(TReadWrite Mode, const std::string& Section, const std::string& Name, void* Address,
                           char VarType);
 // Type "b" with its largest valid value.
@@ -266,7 +269,7 @@ void ConfigReadWriteValue(TReadWrite Mode, const std::string& Section, const std
   ConfigReadWriteValue(Mode, Section, Name, static_cast<void*>(&Var), 'b', vxEnumCount(static_cast<E*>(nullptr)) - 1);
 }
 
-// Writes one key and the file to disk. False without Config.
+// Writes one key and the file to disk (raising what fails there). False without Config.
 bool SaveConfigVar(const TVarName& Section, const TVarName& Name, const void* Address, char VarType);
 
 // Locates a configuration file (Name in, the located or default name out); true when

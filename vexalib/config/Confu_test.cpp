@@ -296,6 +296,23 @@ TEST_F(ConfuTest, LongLinesKeep254CharactersAndAddNoLines) {
   }
 }
 
+TEST_F(ConfuTest, FileTextIsSplitAsTheLinesAreRead) {
+  using Strs = std::vector<std::string>;
+  struct {
+    const char* What;
+    std::string Text;
+    Strs Lines;
+  } Cases[] = {
+      {"empty file", "", {}},
+      {"CR LF and a last line without it", "a=1\r\nb", {"a=1", "b"}},
+      {"empty lines held as a blank", "\r\n\n \n", {" ", " ", " "}},
+      {"CR anywhere is dropped", "x\ry=\r1\r\n\r", {"xy=1", " "}},
+      {"long line cut to 254", std::string(300, 'q') + "\nz", {std::string(254, 'q'), "z"}},
+      {"NUL kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ConfigLinesFromText(C.Text), C.Lines) << C.What;
+}
+
 TEST_F(ConfuTest, InterruptedSaveIsRecoveredFromTheTemporaryFile) {
   Write(P("app.I$$"), "[S]\r\nA=42\r\n;I$$ 11\r\n");  // complete: its completion line counts 11 bytes
   int32_t A = 0;

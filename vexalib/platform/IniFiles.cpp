@@ -610,4 +610,23 @@ void TMemIniFile::Rename(const std::string& AFileName, bool Reload) {
   SetFileName(AFileName);
 }
 
+// ---------------------------------------------------------------------------------------
+// TIniText
+
+TIniText::TIniText(std::string_view Text) : FData(std::make_unique<detail::TIniData>()) { FData->Parse(Text); }
+TIniText::~TIniText() = default;
+std::string TIniText::Text() const { return FData->Text(); }
+std::string TIniText::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
+  return FData->ReadString(Section, Ident, Default);
+}
+void TIniText::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+  FData->WriteString(Section, Ident, Value);
+}
+void TIniText::ReadSections(std::vector<std::string>& Strings) { FData->ReadSections(Strings); }
+void TIniText::ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings) {
+  FData->ReadSectionValues(Section, Strings);
+}
+void TIniText::EraseSection(const std::string& Section) { FData->EraseSection(Section); }
+void TIniText::DeleteKey(const std::string& Section, const std::string& Ident) { FData->DeleteKey(Section, Ident); }
+
 }  // namespace vexa::IniFiles

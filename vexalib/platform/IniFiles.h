@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexalib/platform/System.h"
@@ -162,6 +163,28 @@ class TMemIniFile : public TCustomIniFile {
   // are dropped); otherwise the content stays and is written to the new file on the next
   // UpdateFile() or on destruction.
   void Rename(const std::string& AFileName, bool Reload);
+
+ private:
+  std::unique_ptr<detail::TIniData> FData;
+};
+
+// An INI text in memory with no file behind it: the reader and writer that TIniFile and
+// TMemIniFile use, for tools and fuzzers. No disk access. Text() gives back exactly the
+// text it was made from until something is written or erased.
+class TIniText {
+ public:
+  explicit TIniText(std::string_view Text);
+  ~TIniText();
+  TIniText(const TIniText&) = delete;
+  TIniText& operator=(const TIniText&) = delete;
+
+  std::string Text() const;
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default);
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void ReadSections(std::vector<std::string>& Strings);
+  void ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings);
+  void EraseSection(const std::string& Section);
+  void DeleteKey(const std::string& Section, const std::string& Ident);
 
  private:
   std::unique_ptr<detail::TIniData> FData;

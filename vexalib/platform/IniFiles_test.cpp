@@ -248,6 +248,8 @@ TEST_F(IniFilesTest, RandomTextReadsBackTheSameAfterWriting) {
   for (int Round = 0; Round < 300; ++Round) {
     std::string Text;
     for (std::size_t i = Len(Rng); i > 0; --i) Text.push_back(Alphabet[Pick(Rng)]);
+    // Read and written back unchanged, the text is the same, byte for byte.
+    ASSERT_EQ(TIniText(Text).Text(), Text) << "round " << Round;
     const std::string Name = File(Text, "r.ini");
     TMemIniFile Ini(Name);
     Strs Lines;
