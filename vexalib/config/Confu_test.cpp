@@ -713,8 +713,11 @@ TEST_F(ConfuTest, SecondWriterWaitsForTheLockAndLosesNoKey) {
       if (Ini.ReadInteger("P" + std::to_string(W), "K" + std::to_string(R), -1) != R) ++Lost;
   EXPECT_EQ(Lost, 0);
   EXPECT_EQ(Ini.ReadString("Shared", "X", "?"), "0");
-  for (std::size_t i = 0; i < Text.size(); ++i)
-    if (Text[i] == '\n') ASSERT_TRUE(i > 0 && Text[i - 1] == '\r') << "LF alone at " << i;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\n') {
+      ASSERT_TRUE(i > 0 && Text[i - 1] == '\r') << "LF alone at " << i;
+    }
+  }
   EXPECT_FALSE(FileSys::FileExists(P("two.I$$")));
   EXPECT_EQ(Lines.size(), std::size_t(3 + Writers * (Rounds + 2)));
 }

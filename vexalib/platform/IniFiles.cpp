@@ -420,7 +420,11 @@ class TIniData {
     TIniSection& Last = FSections.back();
     const bool LastIsBlank = Last.Lines.empty() ? !Last.HasHeader : Last.Lines.back().Kind == lkBlank;
     const std::string Eol = EolAt(Last, Last.Lines.size());
-    if (!LastIsBlank) Last.Lines.push_back(TIniLine{"", Eol});
+    if (!LastIsBlank) {
+      TIniLine Blank;
+      Blank.Eol = Eol;
+      Last.Lines.push_back(std::move(Blank));
+    }
     TIniSection S;
     S.Name = Name;
     S.HasHeader = true;
