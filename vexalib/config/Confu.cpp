@@ -1,3 +1,4 @@
+// Confu: the configuration table, its file of lines and the save protocol of Confu.h.
 #include "vexalib/config/Confu.h"
 
 #include <cerrno>
@@ -8,9 +9,18 @@
 #include <exception>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "vexalib/config/Iou.h"
+#include "vexalib/platform/FileLock.h"
 #include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/OsError.h"
+#include "vexalib/platform/ScopeExit.h"
+#include "vexalib/platform/Streams.h"
 #include "vexalib/util/BinHex.h"
+#include "vexalib/util/Links.h"
 #include "vexalib/util/Fileu.h"
 #include "vexalib/util/MyLib.h"
 #include "vexalib/util/Msgu.h"
@@ -150,6 +160,17 @@ std::string RealText(double V) {
   return std::string(1, V < 0 ? '-' : ' ') + S.substr(0, E + 1) + Buf;
 }
 
+// The key of a value line: its text up to the first "=", blanks before the "=" dropped,
+// cut to a TVarName as every key is. False for a line without "=".
+bool KeyOfLine(std::string_view Line, std::string_view& Key) {
+  const std::size_t Eq = Line.find('=');
+  if (Eq == std::string_view::npos) return false;
+  Key = Line.substr(0, Eq);
+  while (!Key.empty() && (Key.back() == ' ' || Key.back() == '\t')) Key.remove_suffix(1);
+  Key = Key.substr(0, TVarName::Capacity);
+  return true;
+}
+
 // The lines' index of Name in Section (see TConfig::FindConfigLine).
 bool FindLine(const std::vector<std::string>& Lines, const TVarName& Section, const TVarName& Name, bool& InSection,
               int& Index) {
@@ -181,7 +202,8 @@ bool FindLine(const std::vector<std::string>& Lines, const TVarName& Section, co
       return false;
     }
     // An empty key matches nothing.
-    if (!Key.empty() && L.size() >= Key.size() && SameUpper(std::string_view(L).substr(0, Key.size()), Key)) {
+    std::string_view LineKey;
+    if (!Key.empty() && KeyOfLine(L, LineKey) && SameUpper(LineKey, Key)) {
       Index = i;
       return true;
     }
@@ -191,6 +213,97 @@ bool FindLine(const std::vector<std::string>& Lines, const TVarName& Section, co
 }
 
 std::string OsName(const std::string& Name) { return FileSys::ToOsPath(Name); }
+
+// The completion line: the last line of a temporary file, written after everything else,
+// giving the number of bytes before it.
+constexpr std::string_view cfCompletePrefix = ";I$$ ";
+
+std::string CompletionLine(std::size_t Length) {
+  return std::string(cfCompletePrefix) + std::to_string(Length) + "\r\n";
+}
+
+// The bytes of the file: every line (cut to 255 characters, as IOWriteLine writes it) and CR LF.
+std::string ConfigText(const std::vector<std::string>& Lines) {
+  std::string Text;
+  for (const std::string& L : Lines) Text.append(L, 0, cfMaxReadLine).append("\r\n");
+  return Text;
+}
+
+// The whole file through Iou (sharing it with readers and writers: files are replaced by
+// rename, never changed in place). An Iou code; the platform's file error is raised.
+int ReadWholeFile(const std::string& Name, std::string& Text, int32_t& Handle) {
+  Text.clear();
+  const int Rc = Iou::IOInit(Name, Iou::ioOpenRead | Classes::fmShareDenyNone, Handle);
+  if (Rc != Iou::ioOK) return Rc;
+  const System::TScopeExit Release([&] { Iou::IODone(Handle); });
+  char Buf[65535];
+  for (;;) {
+    int32_t N = 0;
+    if (Iou::IORead(Handle, Buf, sizeof Buf, N) != Iou::ioOK || N <= 0) break;
+    Text.append(Buf, static_cast<std::size_t>(N));
+  }
+  return Iou::ioOK;
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& Name, int Code) {
+  throw SysUtils::EWriteError("Cannot write file \"" + Name + "\". " + OsError::SysErrorMessage(Code));
+}
+
+// Writes Text and its completion line to a new file Temp with the mode of Target (when it
+// exists), syncs it, cuts the completion line off and syncs again. Raises EFCreateError or
+// EWriteError; Temp is then removed.
+void WriteTempFile(const std::string& Temp, const std::string& Target, const std::string& Text) {
+  ::unlink(Temp.c_str());  // a stale one of a crashed save (only the lock's holder writes it)
+  const int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (Fd < 0) {
+    const int Code = OsError::LastOsError();
+    throw SysUtils::EFCreateError("Cannot create file \"" + Temp + "\". " + OsError::SysErrorMessage(Code));
+  }
+  bool Written = false;
+  const System::TScopeExit Cleanup([&] {
+    if (Fd >= 0) ::close(Fd);
+    if (!Written) ::unlink(Temp.c_str());
+  });
+  auto Check = [&](bool Ok) {
+    if (!Ok) RaiseWriteError(Temp, OsError::LastOsError());
+  };
+  struct stat Old {};
+  if (::stat(Target.c_str(), &Old) == 0 && S_ISREG(Old.st_mode)) Check(::fchmod(Fd, Old.st_mode & 07777) == 0);
+  const std::string All = Text + CompletionLine(Text.size());
+  for (std::size_t Done = 0; Done < All.size();) {
+    const ssize_t N = ::write(Fd, All.data() + Done, All.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    Check(N > 0);
+    Done += static_cast<std::size_t>(N);
+  }
+  Check(::fsync(Fd) == 0);
+  Check(::ftruncate(Fd, static_cast<off_t>(Text.size())) == 0);
+  Check(::fsync(Fd) == 0);
+  Written = true;
+}
+
+// Under the file's lock: a complete temporary file Temp of an interrupted first save loses
+// its completion line and takes the name Target; an incomplete one is removed and the
+// execution log says so. True when Target is there afterwards.
+bool TakeOverTempFile(const std::string& Temp, const std::string& Target) {
+  const FileLock::TFileLock Lock(Target);
+  if (FileSys::FileExists(Target)) return true;  // another process saved it meanwhile
+  if (!FileSys::FileExists(Temp)) return false;
+  std::string Data;
+  int32_t Handle = 0;
+  if (ReadWholeFile(Temp, Data, Handle) != Iou::ioOK) return false;
+  std::size_t Length = 0;
+  if (!TempFileComplete(Data, Length)) {
+    ::unlink(OsName(Temp).c_str());
+    Links::ExeLogError("Confu: \"" + Temp + "\", left incomplete by an interrupted save, was removed");
+    return false;
+  }
+  if (::truncate(OsName(Temp).c_str(), static_cast<off_t>(Length)) != 0 ||
+      ::rename(OsName(Temp).c_str(), OsName(Target).c_str()) != 0)
+    return false;
+  FileSys::SyncDirectoryOf(OsName(Target));
+  return true;
+}
 
 // Looks for Name in the current directory, the start directory and Dir; the expanded
 // path when found, else "".
@@ -394,6 +507,7 @@ TConfig::~TConfig() {
   }
   FLines.reset();
   System::FreeAndNil(Start);
+  if (Config == this) Config = nullptr;
 }
 
 void TConfig::Done() {
@@ -416,19 +530,13 @@ bool TConfig::ReadLinesFromDisk(std::vector<std::string>& Lines, bool& Exists) {
   Lines.clear();
   Exists = FileSys::FileExists(FName);
   if (!Exists) return true;
-  const int Rc = Iou::IOInit(FName, Iou::ioOpenRead, FHandle);  // raises the platform's file error
+  std::string Text;
+  const int Rc = ReadWholeFile(FName, Text, FHandle);  // raises the platform's file error
   if (Rc != Iou::ioOK) {
     FResult = Rc == Iou::ioNoFreeSlot ? cfNoHandle : Rc;
     return false;
   }
-  std::string L;
-  try {
-    while (Iou::IOReadLine(FHandle, L, cfMaxReadLine) == Iou::ioOK) Lines.push_back(L.empty() ? std::string(" ") : L);
-  } catch (...) {
-    Iou::IODone(FHandle);
-    throw;
-  }
-  Iou::IODone(FHandle);
+  Lines = ConfigLinesFromText(Text);
   return true;
 }
 
@@ -475,78 +583,54 @@ void TConfig::Apply(std::vector<std::string>& Lines, const TVarName& Section, co
   }
 }
 
+// The steps of a save, as listed in Confu.h.
 void TConfig::Save(bool KeepOpen) {
   if (!FLines) return;
   FResult = 0;
-  auto Finish = [&] {
+  System::TScopeExit Finish([&] {
     if (!KeepOpen) {
       FLines.reset();
       FChanges.clear();
       FOpenCount = 0;
       FModified = false;
     }
-  };
+  });
   if (FReadFailed) {
-    // The file exists but was never read: it is not rewritten.
-    FResult = cfNoHandle;
-    Finish();
+    FResult = cfNoHandle;  // the file exists but was never read: it is not rewritten
     return;
   }
-  try {
-    // The file as it is on disk now, with this process's changes applied, so that what
-    // other writers put there meanwhile survives.
-    std::vector<std::string> Out;
-    bool Exists = false;
-    if (!ReadLinesFromDisk(Out, Exists)) {
-      Finish();  // unreadable: never rewritten
-      return;
+  // 1. Lock the file against other writers, up to the rename.
+  const FileLock::TFileLock Lock(FName);
+  // 2. Re-read the file as it is on disk now; an unreadable file is never rewritten.
+  std::vector<std::string> Out;
+  bool Exists = false;
+  if (!ReadLinesFromDisk(Out, Exists)) return;
+  // 3. Apply the lines this process wrote or changed (all its lines when there is no file).
+  if (Exists) {
+    for (const TChange& C : FChanges) {
+      bool Changed;
+      Apply(Out, C.Section, C.Line, Changed);
     }
-    if (Exists) {
-      for (const TChange& C : FChanges) {
-        bool Changed;
-        Apply(Out, C.Section, C.Line, Changed);
-      }
-    } else {
-      Out = *FLines;
-    }
-
-    const std::string Temp = FileSys::ChangeFileExt(FName, cfTempExt);
-    int Rc = Iou::IOInit(Temp, Iou::ioCreate, FHandle);  // raises the platform's file error
-    if (Rc != Iou::ioOK) {
-      FResult = Rc == Iou::ioNoFreeSlot ? cfNoHandle : Rc;
-      Finish();
-      return;
-    }
-    for (const std::string& L : Out) {
-      Rc = Iou::IOWriteLine(FHandle, L, cfMaxReadLine);
-      if (Rc != Iou::ioOK) break;
-    }
-    if (Rc == Iou::ioOK) Rc = Iou::IOSync(FHandle);  // on disk before it replaces the file
-    Iou::IODone(FHandle);
-    if (Rc == Iou::ioOK) {
-      const std::string Target = OsName(FName);
-      if (std::rename(OsName(Temp).c_str(), Target.c_str()) == 0)
-        FileSys::SyncDirectoryOf(Target);
-      else
-        Rc = Iou::ioWriteError;
-    }
-    if (Rc != Iou::ioOK) {
-      FileSys::DeleteFile(Temp);
-      FResult = Rc;
-      Finish();
-      return;
-    }
-    FFound = true;
-    FReadFailed = false;
-    if (KeepOpen) {
-      *FLines = std::move(Out);
-      FChanges.clear();
-      FModified = false;
-    }
-    Finish();
-  } catch (...) {
-    Finish();
-    throw;
+  } else {
+    Out = *FLines;
+  }
+  // 4.-6. The temporary file: written with its completion line, synced, the line cut off.
+  const std::string Target = OsName(FName);
+  const std::string Temp = OsName(FileSys::ChangeFileExt(FName, cfTempExt));
+  WriteTempFile(Temp, Target, ConfigText(Out));
+  // 7. Rename it over the file.
+  if (::rename(Temp.c_str(), Target.c_str()) != 0) {
+    const int Code = OsError::LastOsError();
+    ::unlink(Temp.c_str());
+    RaiseWriteError(FName, Code);
+  }
+  // 8. Sync the directory, so that the rename survives a crash.
+  FileSys::SyncDirectoryOf(Target);
+  FFound = true;
+  if (KeepOpen) {
+    *FLines = std::move(Out);
+    FChanges.clear();
+    FModified = false;
   }
 }
 
@@ -852,12 +936,11 @@ bool GetConfigName(std::string& Name, const std::string& Ext) {
     Name = Path;
     return true;
   }
-  // The temporary file of an interrupted save stands in for the file.
+  // The temporary file of an interrupted save stands in for the file when it is complete.
   Path = SearchFile(FileSys::ChangeFileExt(NameAndExt, cfTempExt), Dir);
   if (!Path.empty()) {
     const std::string Target = FileSys::ChangeFileExt(Path, FileSys::ExtractFileExt(Base));
-    if (FileSys::RenameFile(Path, Target)) {
-      FileSys::SyncDirectoryOf(OsName(Target));
+    if (TakeOverTempFile(Path, Target)) {
       Name = Target;
       return true;
     }
@@ -867,6 +950,42 @@ bool GetConfigName(std::string& Name, const std::string& Ext) {
 }
 
 void ConfigRegister() {}
+
+std::vector<std::string> ConfigLinesFromText(std::string_view Text) {
+  std::vector<std::string> Lines;
+  const std::size_t Keep = cfMaxReadLine - 1;
+  std::size_t i = 0;
+  while (i < Text.size()) {
+    std::string L;
+    while (i < Text.size()) {
+      const char B = Text[i++];
+      if (B == '\n') break;
+      if (B == '\r') continue;
+      if (L.size() < Keep) L.push_back(B);  // the rest of a long line is dropped
+    }
+    Lines.push_back(L.empty() ? std::string(" ") : std::move(L));
+  }
+  return Lines;
+}
+
+bool TempFileComplete(std::string_view Data, std::size_t& Length) {
+  if (Data.size() < cfCompletePrefix.size() + 3 || !Data.ends_with("\r\n")) return false;
+  const std::size_t LineEnd = Data.size() - 2;
+  const std::size_t PrevLf = Data.rfind('\n', LineEnd - 1);
+  const std::size_t LineStart = PrevLf == std::string_view::npos ? 0 : PrevLf + 1;
+  std::string_view L = Data.substr(LineStart, LineEnd - LineStart);
+  if (!L.starts_with(cfCompletePrefix)) return false;
+  L.remove_prefix(cfCompletePrefix.size());
+  if (L.empty() || L.size() > 18) return false;
+  std::size_t N = 0;
+  for (char C : L) {
+    if (C < '0' || C > '9') return false;
+    N = N * 10 + static_cast<std::size_t>(C - '0');
+  }
+  if (N != LineStart) return false;
+  Length = N;
+  return true;
+}
 
 // ---- Process state
 

@@ -10,19 +10,33 @@
 // Invariants:
 // - Section names and keys are TVarName (at most 20 characters); every name is cut by
 //   that type alone, so registration, lookup and writing agree on the cut name.
-// - Keys and section headers match regardless of ASCII case; a key matches every line
-//   that begins with it (keys of one section must not be prefixes of one another).
-// - The file is written through "<name>.I$$": written, flushed to disk, renamed over the
-//   file, and the directory flushed. A ".I$$" file without its ".INI" (an interrupted
-//   first save) is taken as the file at the next start.
-// - When the file is written, it is re-read from disk and the lines this process wrote
-//   or changed since it read the file are applied to it, so that other writers' sections
-//   and keys survive. A file that exists but cannot be read is never rewritten.
+// - Keys and section headers match regardless of ASCII case. A key matches a line only
+//   when the line's text up to its first "=" (blanks before the "=" dropped, cut to 20
+//   characters) is the key: "Port" never matches "PortLogging=3".
+// - A save (ConfigDone, Close, a flushed write) takes these steps:
+//   1. lock the file against other writers (FileLock, held up to step 7; a second writer
+//      waits for it);
+//   2. re-read the file from disk (a file that exists but cannot be read is never
+//      rewritten);
+//   3. apply the lines this process wrote or changed since it read the file, so that
+//      other writers' sections and keys survive;
+//   4. write "<name>.I$$" with the mode of the file it replaces and, after everything
+//      else, its completion line ";I$$ <bytes before it>";
+//   5. sync it to disk;
+//   6. cut the completion line off and sync again;
+//   7. rename it over the file;
+//   8. sync the directory.
+//   A step that fails raises (ConfigDone, a flushed write) or is reported through
+//   SysError (destruction); the file on disk then stays as it was.
+// - A ".I$$" file without its ".INI" (a first save interrupted between steps 5 and 6) is
+//   taken as the file at the next start, under the lock, only when its completion line
+//   is there and counts the bytes before it; any other ".I$$" is removed, and the
+//   execution log says so.
 // - Type "b" variables can be registered with their largest valid value (Booleans 1,
 //   enumerations their last ordinal): a value outside 0..Max leaves the variable as it
 //   is. Type "p" buffers are registered with their capacity and never written past it.
 //
-// Main thread only; nothing locks.
+// Main thread only; only the save locks (against other processes).
 #pragma once
 
 #include <cstddef>
@@ -109,10 +123,12 @@ class TConfig : public System::TObject {
   ~TConfig() override;
 
   void Open();
-  void Close();
   bool IsOpen() const noexcept { return FLines != nullptr; }
   void IfOpen();
   void IfClose();
+  // Rewrites the file (the save steps above) and drops the lines; raises what fails.
+  // Nothing is written without lines, or when the file could not be read (Result -7).
+  void Close();
   // Writes the lines in memory to the disk now (merged as at Close) and keeps them open.
   void Flush();
   // The save of destruction, raising what fails (ConfigDone); destruction then saves nothing.
@@ -233,7 +249,8 @@ bool ConfigClose();
 bool ConfigGet(int What, bool& Value);
 
 // One key of the file, bypassing the table. Nothing without Config or Address, or for
-// rwRead when the file was not found. rwWriteFlush also writes the file to disk.
+// rwRead when the file was not found. rwWriteFlush also writes the file to disk (and
+// raises what fails there).
 void ConfigReadWriteValue(TReadWrite Mode, const std::string& Section, const std::string& Name, void* Address,
                           char VarType);
 // Type "b" with its largest valid value.
@@ -252,7 +269,7 @@ void ConfigReadWriteValue(TReadWrite Mode, const std::string& Section, const std
   ConfigReadWriteValue(Mode, Section, Name, static_cast<void*>(&Var), 'b', vxEnumCount(static_cast<E*>(nullptr)) - 1);
 }
 
-// Writes one key and the file to disk. False without Config.
+// Writes one key and the file to disk (raising what fails there). False without Config.
 bool SaveConfigVar(const TVarName& Section, const TVarName& Name, const void* Address, char VarType);
 
 // Locates a configuration file (Name in, the located or default name out); true when
@@ -260,6 +277,13 @@ bool SaveConfigVar(const TVarName& Section, const TVarName& Name, const void* Ad
 bool GetConfigName(std::string& Name, const std::string& Ext);
 // Does nothing.
 void ConfigRegister();
+
+// The lines of a configuration file's bytes, as the file is read: lines end at LF, CRs
+// are dropped, a line keeps 254 characters, an empty line is held as " ". No disk access.
+std::vector<std::string> ConfigLinesFromText(std::string_view Text);
+// Whether the bytes of a ".I$$" file end with a completion line that counts the bytes
+// before it; Length := that count. No disk access.
+bool TempFileComplete(std::string_view Data, std::size_t& Length);
 
 // ---- Conversions
 

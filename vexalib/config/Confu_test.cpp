@@ -1,6 +1,10 @@
 #include "vexalib/config/Confu.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +17,11 @@
 
 #include "vexalib/config/Iou.h"
 #include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/IniFiles.h"
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
+#include "vexalib/util/Links.h"
 #include "vexalib/util/MyLib.h"
 #include "vexalib/util/Msgu.h"
 
@@ -290,8 +296,25 @@ TEST_F(ConfuTest, LongLinesKeep254CharactersAndAddNoLines) {
   }
 }
 
+TEST_F(ConfuTest, FileTextIsSplitAsTheLinesAreRead) {
+  using Strs = std::vector<std::string>;
+  struct {
+    const char* What;
+    std::string Text;
+    Strs Lines;
+  } Cases[] = {
+      {"empty file", "", {}},
+      {"CR LF and a last line without it", "a=1\r\nb", {"a=1", "b"}},
+      {"empty lines held as a blank", "\r\n\n \n", {" ", " ", " "}},
+      {"CR anywhere is dropped", "x\ry=\r1\r\n\r", {"xy=1", " "}},
+      {"long line cut to 254", std::string(300, 'q') + "\nz", {std::string(254, 'q'), "z"}},
+      {"NUL kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ConfigLinesFromText(C.Text), C.Lines) << C.What;
+}
+
 TEST_F(ConfuTest, InterruptedSaveIsRecoveredFromTheTemporaryFile) {
-  Write(P("app.I$$"), "[S]\r\nA=42\r\n");
+  Write(P("app.I$$"), "[S]\r\nA=42\r\n;I$$ 11\r\n");  // complete: its completion line counts 11 bytes
   int32_t A = 0;
   AddGlobalVar("S", "A", &A, 'l');
   ConfigInit(P("app.exe"));
@@ -478,6 +501,225 @@ TEST_F(ConfuTest, FailedSaveRaisesFromConfigDoneAndIsReportedByTheDestructor) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_NE(Errors[0].find("s.I$$"), std::string::npos);
   EXPECT_EQ(Read(P("s.INI")), "[S]\r\nA=1\r\n");
+}
+
+// The execution log as the link delivers its lines.
+struct TLogCapture : Links::TExeLogTarget {
+  std::vector<std::string> Lines;
+  TLogCapture() { Links::ConnectExeLog(this); }
+  ~TLogCapture() override { Links::DisconnectExeLog(this); }
+  void ExeLogLine(const std::string& Msg) override { Lines.push_back(Msg); }
+  void ExeLogError(const std::string& Msg) override { Lines.push_back("ERR: " + Msg); }
+};
+
+TEST_F(ConfuTest, IncompleteTemporaryFileIsRemovedAndLogged) {
+  const std::string Complete = "[S]\r\nA=42\r\nB=1\r\n;I$$ 16\r\n";
+  std::size_t Length = 0;
+  ASSERT_TRUE(TempFileComplete(Complete, Length));
+  EXPECT_EQ(Length, 16u);
+  // Whatever a crash cut off, no shorter file passes for complete.
+  for (std::size_t Cut = 0; Cut < Complete.size(); ++Cut)
+    EXPECT_FALSE(TempFileComplete(Complete.substr(0, Cut), Length)) << "cut at " << Cut;
+  struct {
+    const char* What;
+    std::string Data;
+  } Cases[] = {
+      {"cut in the middle of a line", "[S]\r\nA=4"},
+      {"cut at a line end", "[S]\r\nA=42\r\n"},
+      {"count that does not match", "[S]\r\nA=42\r\n;I$$ 10\r\n"},
+      {"count that is no number", "[S]\r\nA=42\r\n;I$$ 1x\r\n"},
+      {"completion line not last", "[S]\r\n;I$$ 5\r\nA=42\r\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    EXPECT_FALSE(TempFileComplete(C.Data, Length));
+    TLogCapture Log;
+    Write(P("cut.I$$"), C.Data);
+    int32_t A = 5;
+    AddGlobalVar("S", "A", &A, 'l');
+    ConfigInit(P("cut.exe"));
+    EXPECT_EQ(A, 5);
+    EXPECT_FALSE(Config->Found());
+    EXPECT_FALSE(FileSys::FileExists(P("cut.I$$")));
+    ASSERT_EQ(Log.Lines.size(), 1u);
+    EXPECT_NE(Log.Lines[0].find("cut.I$$"), std::string::npos) << Log.Lines[0];
+    SaveConfigOnExit = false;
+    ConfigDone();
+    ConfuStop();
+  }
+}
+
+TEST_F(ConfuTest, KeyMatchesOnlyTheWholeNameBeforeTheEqualsSign) {
+  struct {
+    const char* Line;
+    bool Matches;
+  } Cases[] = {
+      {"Port=5", true},         {"PORT=5", true},       {"Port  =5", true},   {"Port\t=5", true},
+      {"PortLogging=3", false}, {"Por=5", false},       {" Port=5", false},   {"Port", false},
+      {"PortX", false},         {"Port 1=5", false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    Write(P("k.INI"), std::string("[Log]\r\n") + C.Line + "\r\n");
+    int32_t Port = 9;
+    AddGlobalVar("Log", "Port", &Port, 'l');
+    ConfigInit(P("k.INI"));
+    EXPECT_EQ(Port, C.Matches ? 5 : 9);
+    Port = 8;
+    ConfigDone();
+    EXPECT_EQ(Read(P("k.INI")), C.Matches ? std::string("[Log]\r\nPort=8\r\n")
+                                          : std::string("[Log]\r\n") + C.Line + "\r\nPort=8\r\n");
+    ConfuStop();
+  }
+  // A hand-written key longer than 20 characters is the key cut to 20.
+  Write(P("k.INI"), "[D]\r\nVexaPointTimeInterval=12\r\n");
+  int32_t V = 0;
+  AddGlobalVar("D", "VexaPointTimeInterval", &V, 'l');
+  ConfigInit(P("k.INI"));
+  EXPECT_EQ(V, 12);
+  ConfigDone();
+}
+
+TEST_F(ConfuTest, FreeingTheConfigurationEmptiesTheGlobal) {
+  ConfigInit(P("f.INI"));
+  Config->Free();
+  EXPECT_EQ(Config, nullptr);
+  EXPECT_FALSE(ConfigOpen());
+  ConfigDone();
+  ConfuStop();
+  EXPECT_TRUE(FileSys::FileExists(P("f.INI")));
+}
+
+TEST_F(ConfuTest, FailedSaveRaisesAndLeavesTheFileAsItWas) {
+  // A directory where the file should be.
+  ASSERT_EQ(::mkdir(P("dir.INI").c_str(), 0755), 0);
+  int32_t A = 2;
+  AddGlobalVar("S", "A", &A, 'l');
+  ConfigInit(P("dir.INI"));
+  EXPECT_THROW(ConfigDone(), SysUtils::EWriteError);
+  EXPECT_TRUE(FileSys::DirectoryExists(P("dir.INI")));
+  EXPECT_FALSE(FileSys::FileExists(P("dir.I$$")));
+  ConfigInit(P("dir.INI"));
+  Config->Free();  // reported, not raised
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("dir.INI"), std::string::npos) << Errors[0];
+
+  // A full disk (the file-size limit of a child process stands in for it).
+  const std::string Original = "[S]\r\nA=1\r\n";
+  Write(P("full.INI"), Original);
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    int Code = 1;
+    try {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit Limit{16, 16};
+      ::setrlimit(RLIMIT_FSIZE, &Limit);
+      TShortString255 Long = std::string(100, 'x');
+      AddGlobalVar("S", "Long", &Long, 's');
+      ConfigInit(P("full.INI"));
+      ConfigDone();
+      Code = 2;  // no error
+    } catch (const SysUtils::EWriteError&) {
+      Code = 0;
+    } catch (...) {
+      Code = 3;
+    }
+    ::_exit(Code);
+  }
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << "2: no error, 3: another error";
+  EXPECT_EQ(Read(P("full.INI")), Original);
+  EXPECT_FALSE(FileSys::FileExists(P("full.I$$")));
+}
+
+TEST_F(ConfuTest, SaveKeepsTheModeOfTheFileItReplaces) {
+  for (const mode_t Mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
+    SCOPED_TRACE(Mode);
+    Write(P("mode.INI"), "[S]\r\nA=1\r\n");
+    ASSERT_EQ(::chmod(P("mode.INI").c_str(), Mode), 0);
+    int32_t A = 1;
+    AddGlobalVar("S", "A", &A, 'l');
+    ConfigInit(P("mode.INI"));
+    A = 2;
+    ConfigDone();
+    EXPECT_EQ(Read(P("mode.INI")), "[S]\r\nA=2\r\n");
+    struct stat St {};
+    ASSERT_EQ(::stat(P("mode.INI").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, Mode);
+    ConfuStop();
+  }
+}
+
+TEST_F(ConfuTest, IniFileHeldOpenDoesNotUndoTheConfigurationsSave) {
+  Write(P("held.INI"), " \r\n[S]\r\nA=1\r\n");
+  IniFiles::TIniFile Held(P("held.INI"));
+  int32_t A = 1;
+  AddGlobalVar("S", "A", &A, 'l');
+  ConfigInit(P("held.INI"));
+  A = 2;
+  ConfigDone();
+  Held.WriteString("Main.Edit1", "Left", "8");
+  Held.UpdateFile();
+  EXPECT_EQ(Read(P("held.INI")), " \r\n[S]\r\nA=2\r\n\r\n[Main.Edit1]\r\nLeft=8\r\n");
+}
+
+// Writers in other processes: configurations and INI files of the same file, each adding
+// keys of its own round after round, wait for each other's lock and lose nothing.
+TEST_F(ConfuTest, SecondWriterWaitsForTheLockAndLosesNoKey) {
+  const std::string Name = P("two.INI");
+  Write(Name, " \r\n[Shared]\r\nX=0\r\n");
+  constexpr int Writers = 4;
+  constexpr int Rounds = 40;
+  std::vector<pid_t> Children;
+  for (int W = 0; W < Writers; ++W) {
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      int Code = 0;
+      try {
+        const std::string Section = "P" + std::to_string(W);
+        for (int32_t R = 0; R < Rounds; ++R) {
+          const std::string Key = "K" + std::to_string(R);
+          if (W % 2 == 0) {
+            ConfigInit(Name);
+            ConfigReadWriteValue(rwWrite, Section, Key, &R, 'l');
+            ConfigDone();
+          } else {
+            IniFiles::TIniFile Ini(Name);
+            Ini.WriteInteger(Section, Key, R);
+          }
+        }
+      } catch (...) {
+        Code = 1;
+      }
+      ::_exit(Code);
+    }
+    Children.push_back(Child);
+  }
+  for (const pid_t Child : Children) {
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "a writer failed";
+  }
+  const std::string Text = Read(Name);
+  const std::vector<std::string> Lines = ConfigLinesFromText(Text);
+  IniFiles::TMemIniFile Ini(Name);
+  int Lost = 0;
+  for (int W = 0; W < Writers; ++W)
+    for (int R = 0; R < Rounds; ++R)
+      if (Ini.ReadInteger("P" + std::to_string(W), "K" + std::to_string(R), -1) != R) ++Lost;
+  EXPECT_EQ(Lost, 0);
+  EXPECT_EQ(Ini.ReadString("Shared", "X", "?"), "0");
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\n') {
+      ASSERT_TRUE(i > 0 && Text[i - 1] == '\r') << "LF alone at " << i;
+    }
+  }
+  EXPECT_FALSE(FileSys::FileExists(P("two.I$$")));
+  EXPECT_EQ(Lines.size(), std::size_t(3 + Writers * (Rounds + 2)));
 }
 
 TEST_F(ConfuTest, CountedOpenAndCloseAndTheStartDirectory) {

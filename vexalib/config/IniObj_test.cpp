@@ -241,6 +241,17 @@ TEST_F(IniObjTest, BadNumbersRaiseToTheReaderAndWriteFailuresAtTheEndAreReported
   EXPECT_EQ(errors[0].rfind("TIniObject: ", 0), 0u);
 }
 
+TEST_F(IniObjTest, TheProgramsIniFileKeepsTheConfigurationsLines) {
+  // The program's INI file is the configuration file: CR LF, blank " " lines, comments.
+  const std::string Config = "; lab\r\n \r\n[Log]\r\nLogOn=1\r\n \r\n[Main.G]\r\nCount=1\r\n";
+  WriteAll(Dir.File("lab.INI"), Config);
+  Forms::TForm* form = NewForm("");
+  Add<TGauge>(form, "G")->FCount = 4;
+  form->Free();
+  EXPECT_EQ(ReadAll(Dir.File("lab.INI")),
+            "; lab\r\n \r\n[Log]\r\nLogOn=1\r\n \r\n[Main.G]\r\nCount=4\r\nTag=0\r\nLevel=0\r\nSmall=0\r\n");
+}
+
 TEST_F(IniObjTest, IsRegisteredOnTheSamplesPage) {
   const bool empty = Classes::PalettePages().empty();
   IniObj::Register();

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "vexalib/platform/FileLock.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/platform/OsError.h"
@@ -72,6 +73,7 @@ enum TIniLineKind : uint8_t { lkBlank, lkComment, lkKey, lkOther };
 
 struct TIniLine {
   std::string Text;  // as written to the file, without the line end
+  std::string Eol;   // its line end as read ("" for a last line without one)
   TIniLineKind Kind = lkBlank;
   std::string Key;    // key lines: the name as spelled, trimmed
   std::string Value;  // key lines: the value, trimmed
@@ -80,7 +82,8 @@ struct TIniLine {
 struct TIniSection {
   std::string Name;    // as spelled in the header
   bool HasHeader = false;
-  std::string Header;  // the header line as written
+  std::string Header;     // the header line as written
+  std::string HeaderEol;  // its line end
   std::vector<TIniLine> Lines;
   std::unordered_map<std::string, std::size_t> Keys;  // upper-case name -> first line of that key
 
@@ -99,9 +102,10 @@ struct TIniSection {
   }
 };
 
-TIniLine ParseLine(std::string_view Raw) {
+TIniLine ParseLine(std::string_view Raw, std::string_view Eol) {
   TIniLine Line;
   Line.Text = std::string(Raw);
+  Line.Eol = std::string(Eol);
   const std::string T = Trim(Raw);
   if (T.empty()) {
     Line.Kind = lkBlank;
@@ -128,28 +132,45 @@ class TIniData {
     std::string Text = ReadIniFile(FileName);
     Parse(Text);
     FSaved = this->Text();
+    FChanges.clear();
   }
 
   void Parse(std::string_view Text) {
     Clear();
+    bool EolSeen = false;
     std::size_t Pos = 0;
     while (Pos < Text.size()) {
       std::size_t End = Text.find_first_of("\r\n", Pos);
       std::string_view Raw = Text.substr(Pos, End == std::string_view::npos ? std::string_view::npos : End - Pos);
-      if (End == std::string_view::npos)
+      std::string_view Eol;
+      if (End == std::string_view::npos) {
         Pos = Text.size();
-      else
-        Pos = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
-      AddLine(Raw);
+      } else {
+        const std::size_t Len = (Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1;
+        Eol = Text.substr(End, Len);
+        Pos = End + Len;
+        if (!EolSeen) FEol = std::string(Eol);
+        EolSeen = true;
+      }
+      AddLine(Raw, Eol);
     }
   }
 
+  // Every line with its own line end; a line that had none and is no longer the last
+  // gets the file's line end.
   std::string Text() const {
     std::string R;
+    const std::string* PendingEol = nullptr;  // the line end of the line before, once known not last
+    auto Add = [&](const std::string& Line, const std::string& Eol) {
+      if (PendingEol) R.append(PendingEol->empty() ? FEol : *PendingEol);
+      R.append(Line);
+      PendingEol = &Eol;
+    };
     for (const TIniSection& S : FSections) {
-      if (S.HasHeader) R.append(S.Header).push_back('\n');
-      for (const TIniLine& L : S.Lines) R.append(L.Text).push_back('\n');
+      if (S.HasHeader) Add(S.Header, S.HeaderEol);
+      for (const TIniLine& L : S.Lines) Add(L.Text, L.Eol);
     }
+    if (PendingEol) R.append(*PendingEol);
     return R;
   }
 
@@ -165,20 +186,39 @@ class TIniData {
     FSections.clear();
     FSections.emplace_back();  // the lines before the first header
     FIndex.clear();
+    FEol = "\n";
   }
 
-  // Writes the file when the text differs from the one on disk.
-  void Save(const std::string& FileName) {
+  // Writes the file when the text differs from the one on disk. Merge: only this object's
+  // own changes are written, into the file as it is on disk now (re-read under the file's
+  // lock), so that what other writers saved meanwhile survives; the object then holds the
+  // merged text. Otherwise the whole text replaces the file.
+  void Save(const std::string& FileName, bool Merge) {
+    if (Merge) {
+      if (FChanges.empty()) return;
+      const FileLock::TFileLock Lock(FileName);
+      TIniData Fresh;
+      Fresh.Load(FileName);
+      for (const TChange& C : FChanges) Fresh.Apply(C);
+      std::string T = Fresh.Text();
+      if (*Fresh.FSaved != T) FileSys::AtomicWriteFile(FileName, T);
+      Fresh.FSaved = std::move(T);
+      Fresh.FChanges.clear();
+      *this = std::move(Fresh);
+      return;
+    }
     std::string T = Text();
     if (FSaved && *FSaved == T) return;
+    const FileLock::TFileLock Lock(FileName);
     FileSys::AtomicWriteFile(FileName, T);
     FSaved = std::move(T);
+    FChanges.clear();
   }
 
   // The destructor's save: reports a failure on standard error instead of raising.
-  void SaveQuietly(const std::string& FileName, const char* AClassName) noexcept {
+  void SaveQuietly(const std::string& FileName, bool Merge, const char* AClassName) noexcept {
     try {
-      Save(FileName);
+      Save(FileName, Merge);
     } catch (const System::Exception& E) {
       std::fprintf(stderr, "%s: the INI file \"%s\" was not saved: %s\n", AClassName, FileName.c_str(),
                    E.Message().c_str());
@@ -188,6 +228,9 @@ class TIniData {
       std::fprintf(stderr, "%s: the INI file \"%s\" was not saved\n", AClassName, FileName.c_str());
     }
   }
+
+  // The line end of new lines: the file's first one ("\n" for a new file).
+  const std::string& Eol() const noexcept { return FEol; }
 
   // The file on disk is no longer known: the next save writes.
   void ForgetSaved() { FSaved.reset(); }
@@ -217,8 +260,10 @@ class TIniData {
       if (L->Value == V) return;
       L->Value = V;
       L->Text = L->Key + "=" + V;
+      FChanges.push_back(TChange{ckWrite, Section, Ident, V});
       return;
     }
+    FChanges.push_back(TChange{ckWrite, Section, Ident, V});
     TIniLine L;
     L.Kind = lkKey;
     L.Key = AsInFile(Ident);
@@ -238,6 +283,7 @@ class TIniData {
           At = i;
           break;
         }
+    L.Eol = EolAt(*S, At);
     // Every key line lies before At, so no indexed line moves.
     const std::string Up = UpperCase(L.Key);
     S->Lines.insert(S->Lines.begin() + static_cast<std::ptrdiff_t>(At), std::move(L));
@@ -269,6 +315,7 @@ class TIniData {
   void EraseSection(const std::string& Section) {
     const std::string Up = UpperCase(AsInFile(Section));
     if (!FIndex.count(Up)) return;
+    FChanges.push_back(TChange{ckErase, Section, "", ""});
     std::vector<TIniSection> Kept;
     Kept.reserve(FSections.size());
     for (std::size_t i = 0; i < FSections.size(); ++i)
@@ -280,12 +327,28 @@ class TIniData {
   void DeleteKey(const std::string& Section, const std::string& Ident) {
     TIniSection* S = FindSection(Section);
     if (!S || !S->Find(Ident)) return;
+    FChanges.push_back(TChange{ckDelete, Section, Ident, ""});
     const std::string Up = UpperCase(AsInFile(Ident));
     std::erase_if(S->Lines, [&](const TIniLine& L) { return L.Kind == lkKey && UpperCase(L.Key) == Up; });
     S->Reindex();
   }
 
  private:
+  // One change made through this object: what a merged save applies to the file on disk.
+  enum TChangeKind : uint8_t { ckWrite, ckDelete, ckErase };
+  struct TChange {
+    TChangeKind Kind;
+    std::string Section, Ident, Value;
+  };
+
+  void Apply(const TChange& C) {
+    switch (C.Kind) {
+      case ckWrite: WriteString(C.Section, C.Ident, C.Value); break;
+      case ckDelete: DeleteKey(C.Section, C.Ident); break;
+      case ckErase: EraseSection(C.Section); break;
+    }
+  }
+
   static std::string ReadIniFile(const std::string& FileName) {
     const std::string OsName = FileSys::ToOsPath(FileName);
     auto Fail = [&](int Code) -> std::string {
@@ -319,7 +382,7 @@ class TIniData {
     return Text;
   }
 
-  void AddLine(std::string_view Raw) {
+  void AddLine(std::string_view Raw, std::string_view Eol) {
     const std::string T = Trim(Raw);
     if (!T.empty() && T[0] == '[') {
       if (auto Close = T.find(']'); Close != std::string::npos) {
@@ -327,15 +390,24 @@ class TIniData {
         S.Name = Trim(std::string_view(T).substr(1, Close - 1));
         S.HasHeader = true;
         S.Header = std::string(Raw);
+        S.HeaderEol = std::string(Eol);
         FSections.push_back(std::move(S));
         FIndex.emplace(UpperCase(FSections.back().Name), FSections.size() - 1);
         return;
       }
     }
     TIniSection& S = FSections.back();
-    S.Lines.push_back(ParseLine(Raw));
+    S.Lines.push_back(ParseLine(Raw, Eol));
     // The lines before the first header hold no keys anyone can read.
     if (S.HasHeader && S.Lines.back().Kind == lkKey) S.Keys.emplace(UpperCase(S.Lines.back().Key), S.Lines.size() - 1);
+  }
+
+  // The line end of a line inserted at Lines[At] of S: that of the line before it, else
+  // the file's.
+  const std::string& EolAt(const TIniSection& S, std::size_t At) const {
+    if (At > 0 && !S.Lines[At - 1].Eol.empty()) return S.Lines[At - 1].Eol;
+    if (At == 0 && S.HasHeader && !S.HeaderEol.empty()) return S.HeaderEol;
+    return FEol;
   }
 
   TIniSection* FindSection(const std::string& Section) {
@@ -347,11 +419,17 @@ class TIniData {
     // A blank line between the last line of the file and the new header.
     TIniSection& Last = FSections.back();
     const bool LastIsBlank = Last.Lines.empty() ? !Last.HasHeader : Last.Lines.back().Kind == lkBlank;
-    if (!LastIsBlank) Last.Lines.push_back(TIniLine{});
+    const std::string Eol = EolAt(Last, Last.Lines.size());
+    if (!LastIsBlank) {
+      TIniLine Blank;
+      Blank.Eol = Eol;
+      Last.Lines.push_back(std::move(Blank));
+    }
     TIniSection S;
     S.Name = Name;
     S.HasHeader = true;
     S.Header = "[" + Name + "]";
+    S.HeaderEol = Eol;
     FSections.push_back(std::move(S));
     FIndex.emplace(UpperCase(Name), FSections.size() - 1);
     return FSections.back();
@@ -365,6 +443,8 @@ class TIniData {
   std::vector<TIniSection> FSections;                     // [0]: the lines before the first header
   std::unordered_map<std::string, std::size_t> FIndex;    // upper-case name -> first section of that name
   std::optional<std::string> FSaved;                      // the text of the file on disk, when known
+  std::string FEol = "\n";                                // the file's first line end: that of new lines
+  std::vector<TChange> FChanges;                          // this object's changes since the last load or save
 };
 
 }  // namespace detail
@@ -445,7 +525,7 @@ TIniFile::TIniFile(std::string AFileName)
   FData->Load(FileName());
 }
 
-TIniFile::~TIniFile() { FData->SaveQuietly(FileName(), "TIniFile"); }
+TIniFile::~TIniFile() { FData->SaveQuietly(FileName(), true, "TIniFile"); }
 
 bool TIniFile::SectionExists(const std::string& Section) { return FData->SectionHasKeys(Section); }
 bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) {
@@ -466,7 +546,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, std::vector<std::st
 }
 void TIniFile::EraseSection(const std::string& Section) { FData->EraseSection(Section); }
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) { FData->DeleteKey(Section, Ident); }
-void TIniFile::UpdateFile() { FData->Save(FileName()); }
+void TIniFile::UpdateFile() { FData->Save(FileName(), true); }
 
 // ---------------------------------------------------------------------------------------
 // TMemIniFile
@@ -476,7 +556,7 @@ TMemIniFile::TMemIniFile(std::string AFileName)
   FData->Load(FileName());
 }
 
-TMemIniFile::~TMemIniFile() { FData->SaveQuietly(FileName(), "TMemIniFile"); }
+TMemIniFile::~TMemIniFile() { FData->SaveQuietly(FileName(), false, "TMemIniFile"); }
 
 bool TMemIniFile::SectionExists(const std::string& Section) { return FData->SectionHasKeys(Section); }
 bool TMemIniFile::ValueExists(const std::string& Section, const std::string& Ident) {
@@ -500,7 +580,7 @@ void TMemIniFile::EraseSection(const std::string& Section) { FData->EraseSection
 void TMemIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
   FData->DeleteKey(Section, Ident);
 }
-void TMemIniFile::UpdateFile() { FData->Save(FileName()); }
+void TMemIniFile::UpdateFile() { FData->Save(FileName(), false); }
 
 void TMemIniFile::Clear() { FData->Clear(); }
 
@@ -513,8 +593,10 @@ void TMemIniFile::GetStrings(Classes::TStrings& List) {
 }
 
 void TMemIniFile::SetStrings(const std::vector<std::string>& List) {
+  // With the file's line end, so that lines given back unchanged leave the file as it is.
+  const std::string Eol = FData->Eol();
   std::string Text;
-  for (const std::string& S : List) Text.append(S).push_back('\n');
+  for (const std::string& S : List) Text.append(S).append(Eol);
   FData->Parse(Text);
 }
 
@@ -531,5 +613,24 @@ void TMemIniFile::Rename(const std::string& AFileName, bool Reload) {
   }
   SetFileName(AFileName);
 }
+
+// ---------------------------------------------------------------------------------------
+// TIniText
+
+TIniText::TIniText(std::string_view Text) : FData(std::make_unique<detail::TIniData>()) { FData->Parse(Text); }
+TIniText::~TIniText() = default;
+std::string TIniText::Text() const { return FData->Text(); }
+std::string TIniText::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
+  return FData->ReadString(Section, Ident, Default);
+}
+void TIniText::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+  FData->WriteString(Section, Ident, Value);
+}
+void TIniText::ReadSections(std::vector<std::string>& Strings) { FData->ReadSections(Strings); }
+void TIniText::ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings) {
+  FData->ReadSectionValues(Section, Strings);
+}
+void TIniText::EraseSection(const std::string& Section) { FData->EraseSection(Section); }
+void TIniText::DeleteKey(const std::string& Section, const std::string& Ident) { FData->DeleteKey(Section, Ident); }
 
 }  // namespace vexa::IniFiles

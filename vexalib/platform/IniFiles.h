@@ -2,16 +2,23 @@
 //
 // An INI object reads its file once, when it is created (a missing file is an empty INI),
 // and keeps the whole text in memory: the spelling and order of sections and keys,
-// comments (lines starting with ';' or '#'), blank lines and lines that are not keys.
-// Section and key names are looked up ignoring ASCII case. Names and values are kept as
-// the file gives them back: trimmed of blanks (quotes are kept), so a value written with
-// blanks around it reads back without them, and a line break inside one becomes a blank.
+// comments (lines starting with ';' or '#'), blank lines (" " stays " "), lines that are
+// not keys, and each line's own line end ("\r\n", "\n" or "\r", or none after the last
+// line). Section and key names are looked up ignoring ASCII case. Names and values are
+// kept as the file gives them back: trimmed of blanks (quotes are kept), so a value
+// written with blanks around it reads back without them, and a line break inside one
+// becomes a blank. Writing changes only the lines of the keys written or erased; a new
+// line takes the line end of the line before it (in a new file "\n").
 //
 // Changes are written back only when the text differs from the file as read (or last
 // written), by UpdateFile() and on destruction, always atomically (temporary file in the
-// same directory, flushed, renamed over the target). UpdateFile() raises when writing
-// fails; the destructor reports the failure on standard error and never throws. Files
-// are read with "\r\n", "\n" or "\r" line ends and written with "\n".
+// same directory, flushed, renamed over the target) and under the file's FileLock, so
+// that writers in other processes take turns. TIniFile merges: it re-reads the file under
+// the lock and applies only its own writes, key deletions and section erasures to it, so
+// that what another writer (another TIniFile, the configuration) saved after this one
+// read the file survives; it then holds the merged text. TMemIniFile, whose whole text
+// can be replaced, writes its whole text. UpdateFile() raises when writing fails; the
+// destructor reports the failure on standard error and never throws.
 //
 // Lookup rules a caller may meet: a line "key=value" before the first section header
 // belongs to no section and is kept but never read; when a file repeats a section header
@@ -22,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexalib/platform/System.h"
@@ -87,8 +95,8 @@ class TCustomIniFile : public System::TObject {
   std::string FFileName;
 };
 
-// The INI file of the program's settings. Reads its file on creation, writes it back when
-// changed on UpdateFile() and on destruction.
+// The INI file of the program's settings. Reads its file on creation, writes its own
+// changes into the file on disk (merged) on UpdateFile() and on destruction.
 class TIniFile : public TCustomIniFile {
   VX_CLASS(TIniFile, TCustomIniFile);
 
@@ -155,6 +163,28 @@ class TMemIniFile : public TCustomIniFile {
   // are dropped); otherwise the content stays and is written to the new file on the next
   // UpdateFile() or on destruction.
   void Rename(const std::string& AFileName, bool Reload);
+
+ private:
+  std::unique_ptr<detail::TIniData> FData;
+};
+
+// An INI text in memory with no file behind it: the reader and writer that TIniFile and
+// TMemIniFile use, for tools and fuzzers. No disk access. Text() gives back exactly the
+// text it was made from until something is written or erased.
+class TIniText {
+ public:
+  explicit TIniText(std::string_view Text);
+  ~TIniText();
+  TIniText(const TIniText&) = delete;
+  TIniText& operator=(const TIniText&) = delete;
+
+  std::string Text() const;
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default);
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void ReadSections(std::vector<std::string>& Strings);
+  void ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings);
+  void EraseSection(const std::string& Section);
+  void DeleteKey(const std::string& Section, const std::string& Ident);
 
  private:
   std::unique_ptr<detail::TIniData> FData;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vexalib/platform/FileLock.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/platform/SysUtils.h"
 
@@ -247,6 +248,8 @@ TEST_F(IniFilesTest, RandomTextReadsBackTheSameAfterWriting) {
   for (int Round = 0; Round < 300; ++Round) {
     std::string Text;
     for (std::size_t i = Len(Rng); i > 0; --i) Text.push_back(Alphabet[Pick(Rng)]);
+    // Read and written back unchanged, the text is the same, byte for byte.
+    ASSERT_EQ(TIniText(Text).Text(), Text) << "round " << Round;
     const std::string Name = File(Text, "r.ini");
     TMemIniFile Ini(Name);
     Strs Lines;
@@ -303,14 +306,14 @@ TEST_F(IniFilesTest, WriteBackKeepsCommentsSpellingAndOrder) {
             "; settings\n"
             "orphan=1\n"
             "\n"
-            "[Main]\n"
-            "# the port\n"
-            "Port=COM2\n"
-            "no equals sign\n"
-            "Speed=9600\n"
-            "Parity=None\n"
-            "\n"
-            "; about Extra\n"
+            "[Main]\r\n"  // every line end as it was; a new line takes its neighbour's
+            "# the port\r\n"
+            "Port=COM2\r\n"
+            "no equals sign\r\n"
+            "Speed=9600\r\n"
+            "Parity=None\r\n"
+            "\r\n"
+            "; about Extra\r\n"
             "[Extra]\n"
             "A=1\n"
             "b=2\n"
@@ -392,12 +395,10 @@ TEST_F(IniFilesTest, WriteReplacesTheFileByRename) {
   EXPECT_EQ(Get(Link), "[S]\nk=old\n");
   EXPECT_NE(StatOf(Name).st_ino, StatOf(Link).st_ino);
   EXPECT_EQ(StatOf(Name).st_mode & 0777, 0640u);
-  // Nothing else is left in the directory.
+  // Nothing else is left in the directory but the writers' lock file.
   int Entries = 0;
-  for (const auto& E : std::filesystem::directory_iterator(FDir)) {
-    (void)E;
-    ++Entries;
-  }
+  for (const auto& E : std::filesystem::directory_iterator(FDir))
+    if (E.path().string() != FileLock::LockFileName(Name)) ++Entries;
   EXPECT_EQ(Entries, 2);
 }
 
@@ -425,6 +426,34 @@ TEST_F(IniFilesTest, FailedWriteRaisesFromUpdateFileAndLeavesTheOldFile) {
     ::testing::internal::CaptureStderr();
   }
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("gone/t.ini"), std::string::npos);
+}
+
+TEST_F(IniFilesTest, IniFileHeldOpenWritesOnlyItsOwnChangesIntoTheFileOnDisk) {
+  const std::string Name = File("[S]\r\na=1\r\nb=1\r\nc=1\r\n \r\n[U]\r\nu=1\r\n");
+  ASSERT_EQ(::chmod(Name.c_str(), 0600), 0);
+  TIniFile Held(Name);
+  {
+    // Another writer saves while Held is open: it changes b, adds d and a section.
+    TIniFile Other(Name);
+    Other.WriteString("S", "b", "2");
+    Other.WriteString("S", "d", "2");
+    Other.WriteString("V", "v", "2");
+  }
+  Held.WriteString("S", "a", "5");
+  Held.WriteString("S", "b", "1");  // the value it read: no change of its own
+  Held.DeleteKey("S", "c");
+  Held.EraseSection("U");
+  Held.UpdateFile();
+  EXPECT_EQ(Get(Name), "[S]\r\na=5\r\nb=2\r\nd=2\r\n \r\n[V]\r\nv=2\r\n");
+  EXPECT_EQ(Held.ReadString("V", "v", "?"), "2");  // it now holds the merged text
+  EXPECT_EQ(StatOf(Name).st_mode & 0777, 0600u);
+  // Nothing more of its own to write: a later save by another writer stays.
+  {
+    TIniFile Other(Name);
+    Other.WriteString("S", "a", "6");
+  }
+  Held.UpdateFile();
+  EXPECT_EQ(Get(Name), "[S]\r\na=6\r\nb=2\r\nd=2\r\n \r\n[V]\r\nv=2\r\n");
 }
 
 TEST_F(IniFilesTest, DestructionWritesAChangedFileAndBackslashesNameDirectories) {
