@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -497,6 +498,39 @@ TEST_F(FileScannerTest, ChangeDirsMakesEachDirectoryCurrentAndRestoresIt) {
   EXPECT_EQ(vexa::Forms::Screen()->FormCount(), forms);
   EXPECT_EQ(vexa::FileSys::GetCurrentDir(), Tmp.Path());
   ASSERT_TRUE(vexa::FileSys::SetCurrentDir(before));
+}
+
+TEST_F(FileScannerTest, AHandlerThatThrowsDeepInsideLeavesNothingBehind) {
+  // Every level undoes its own step on the way out: the current directory, the depth
+  // (the next scan starts afresh) and the list of directories being scanned (else the
+  // next scan would take them for a loop).
+  Dir("top");
+  Dir("top/sub");
+  Dir("top/sub/deep");
+  File("top/sub/deep/d.txt", "");
+  const std::string before = vexa::FileSys::GetCurrentDir();
+  TProbe probe;
+  probe.Attach(*S, true, false, false);
+  probe.DirAnswer = [&](const std::string& D) {
+    if (D.find("deep") != std::string::npos) throw std::runtime_error("stop");
+    return drOK;
+  };
+  S->SetDir(P("top"));
+  S->SetMask("*.txt");
+  S->SetRecursive(true);
+  S->SetChangeDirs(true);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    probe.Dirs.clear();
+    EXPECT_THROW(S->Scan(), std::runtime_error);
+    EXPECT_EQ(probe.Dirs, (Names{P("top") + "/", P("top") + "/sub/", P("top") + "/sub/deep/"}));
+    EXPECT_EQ(vexa::FileSys::GetCurrentDir(), before);
+    EXPECT_EQ(S->ProgressForm(), nullptr);
+  }
+  probe.DirAnswer = nullptr;
+  S->SetOnDoDir({});
+  S->Scan();
+  EXPECT_EQ(List(), (Names{P("top") + "/sub/deep/d.txt"}));
 }
 
 TEST_F(FileScannerTest, ProgressFormShowsTheScanAndGoesAway) {
