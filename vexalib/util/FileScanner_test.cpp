@@ -15,6 +15,7 @@
 
 #include "vexalib/platform/DateTime.h"
 #include "vexalib/platform/Forms.h"
+#include "vexalib/platform/ScopeExit.h"
 #include "vexalib/platform/TestTemp.h"
 
 namespace {
@@ -403,23 +404,11 @@ TEST_F(FileScannerTest, MissingAndUnreadableDirectoriesYieldNoEntries) {
   Dir("shut");
   File("shut/b.txt", "");
   ASSERT_EQ(::chmod(P("shut").c_str(), 0), 0);
-  ASSERT_EQ(::chmod(Tmp.Path().c_str(), 0755), 0);
-  // Root reads any directory: scan as an unprivileged user when running as root.
-  const bool root = ::geteuid() == 0;
-  if (root && ::seteuid(65534) != 0) GTEST_SKIP() << "cannot drop privileges";
-  struct TBack {
-    bool Root;
-    std::string Shut;
-    ~TBack() {
-      if (Root && ::seteuid(0) != 0) std::abort();
-      ::chmod(Shut.c_str(), 0755);
-    }
-  } back{root, P("shut")};
-  // (Checked for the effective user, which the scan runs as.)
-  if (::faccessat(AT_FDCWD, P("open").c_str(), R_OK | X_OK, AT_EACCESS) != 0)
-    GTEST_SKIP() << "temporary directory not reachable";
-  if (::faccessat(AT_FDCWD, P("shut").c_str(), R_OK, AT_EACCESS) == 0)
-    GTEST_SKIP() << "the locked directory stays readable";
+  vexa::System::TScopeExit reopen([&] { ::chmod(P("shut").c_str(), 0755); });
+  // Root reads any directory: the scan runs as an ordinary user.
+  vexa::TestTemp::TUnprivileged user(Tmp.Path());
+  if (!user.Why().empty()) GTEST_SKIP() << user.Why();
+  ASSERT_NE(::faccessat(AT_FDCWD, P("shut").c_str(), R_OK, AT_EACCESS), 0) << "the locked directory stays readable";
   probe = TProbe{};
   probe.Attach(*S, true, true, false);
   S->SetMask("*.txt");
