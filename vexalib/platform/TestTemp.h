@@ -1,7 +1,8 @@
 // TestTemp: a fresh temporary directory for tests, removed with everything in it. It is
 // made under the directory named by VEXALIB_TEST_TMP when set, else under /tmp, and its
 // path is resolved (no symbolic links), so tests can compare paths exactly. Also: a
-// scope that runs as an ordinary user, for tests of refused access.
+// scope that runs as an ordinary user, for tests of refused access, and one that sets an
+// environment variable.
 #pragma once
 
 #include <sys/stat.h>
@@ -55,6 +56,30 @@ inline std::string ReadAll(const std::string& FileName) {
 inline void WriteAll(const std::string& FileName, std::string_view Bytes) {
   std::ofstream(FileName, std::ios::binary | std::ios::trunc).write(Bytes.data(), std::streamsize(Bytes.size()));
 }
+
+// Sets an environment variable for a scope; the old value (or its absence) comes back.
+class TEnvScope {
+ public:
+  TEnvScope(const char* Name, const std::string& Value) : FName(Name) {
+    const char* Old = std::getenv(Name);
+    FHad = Old != nullptr;
+    if (Old) FOld = Old;
+    ::setenv(Name, Value.c_str(), 1);
+  }
+  ~TEnvScope() {
+    if (FHad)
+      ::setenv(FName, FOld.c_str(), 1);
+    else
+      ::unsetenv(FName);
+  }
+  TEnvScope(const TEnvScope&) = delete;
+  TEnvScope& operator=(const TEnvScope&) = delete;
+
+ private:
+  const char* FName;
+  bool FHad = false;
+  std::string FOld;
+};
 
 // A scope in which the process is an ordinary user. Root opens every file whatever its
 // mode, so a test of a refused access makes its checks inside this scope: when the

@@ -888,6 +888,10 @@ TEST_F(WinUtlFiles, ExecuteCommandStartsTheChildInDirAndNeverMovesTheCaller) {
     std::string Dir, Command;
     int32_t Code;
   };
+  // A program is looked for only in an empty directory: a directory on the caller's PATH
+  // that the user may not read would turn "not found" into "access denied".
+  std::filesystem::create_directory(FDir + "/nobin");
+  TestTemp::TEnvScope Path("PATH", FDir + "/nobin");
   const Case Failures[] = {
       {FDir + "/missing", "true", OsError::ERROR_PATH_NOT_FOUND},
       {FDir + "/file", "true", OsError::ERROR_PATH_NOT_FOUND},
