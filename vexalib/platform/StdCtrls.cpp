@@ -1,25 +1,18 @@
-// StdCtrls: the helpers the standard controls share, the label, the button family
-// (button, check box, radio button), the group box and the scroll bar. The edit is in
-// StdCtrlsEdit.cpp, the memo in StdCtrlsMemo.cpp, list and combo boxes in
-// StdCtrlsList.cpp; the drawing, measuring and caret helpers of all four files are in
-// internal/StdCtrlsParts.
+// StdCtrls: the shared drawing helpers, the label, buttons, check boxes, radio buttons,
+// the group box and the scroll bar (edits: StdCtrlsEdit.cpp, memos: StdCtrlsMemo.cpp,
+// list and combo boxes: StdCtrlsList.cpp; helpers of all four: internal/StdCtrlsParts).
 //
 // Design notes:
-// 1. State, then pixels. A control keeps only its model (text, caret and anchor, items,
-//    check states, scroll position); Paint draws all of it from that model on the canvas
-//    it is given, each time, and a change of the model calls Invalidate. No control
-//    keeps an image of itself.
-// 2. Measuring outside Paint (a caret from a mouse position, a memo's line layout, an
-//    edit's auto height) uses MeasureCanvas, one canvas without a surface that takes the
-//    control's font: main thread only, like every control.
-// 3. Input arrives through the virtuals of Controls (KeyDown, KeyPress, MouseDown, Move
-//    and Up, DblClick). A change a user makes runs the control's On... event, then tells
-//    the parent with WM_COMMAND (SendCommand), as the desktop library does.
-// 4. Scrolling is a number the control keeps: FScrollX (edit, pixels), FTopLine (memo,
-//    visual lines), FTopIndex (list box, items). It is brought back into range where it
-//    is used (ScrollToCaret, MakeVisible, Paint), so no change of text, items or size can
-//    leave it outside. Memos and list boxes draw their own scroll bars (a track and a
-//    thumb); TScrollBar is a control of its own.
+// 1. A control keeps only its model (text, caret and anchor, items and their states, a
+//    scroll position). Paint draws everything from it on the canvas it is given; a
+//    change of the model calls Invalidate. No control keeps an image of itself.
+// 2. Measuring outside Paint (hit tests, a memo's line layout, auto height) goes through
+//    MeasureCanvas, one surface-less canvas in the control's font: main thread only.
+// 3. Input comes through the Controls virtuals (KeyDown, KeyPress, Mouse*, DblClick); a
+//    user's change runs the On... event, then WM_COMMAND to the parent (SendCommand).
+// 4. Scrolling is a number the control keeps (FScrollX pixels, FTopLine visual lines,
+//    FTopIndex items), put back into range where it is used (ScrollToCaret, MakeVisible,
+//    Paint). Memos and list boxes draw their own scroll bars; TScrollBar is a control.
 #include "vexalib/platform/StdCtrls.h"
 
 #include <algorithm>
