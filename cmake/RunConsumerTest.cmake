@@ -30,7 +30,9 @@ foreach(f IN LISTS package_files)
     endif()
   endforeach()
 endforeach()
-file(GLOB_RECURSE stray LIST_DIRECTORIES false ${prefix}/include/*_test* ${prefix}/include/*.cpp)
+# Tests, sources and test helpers (TestTemp.h and any other Test*.h) stay out of it.
+file(GLOB_RECURSE stray LIST_DIRECTORIES false ${prefix}/include/*_test* ${prefix}/include/*.cpp
+     ${prefix}/include/*/Test*.h)
 if(stray)
   message(FATAL_ERROR "installed files that are not part of the interface: ${stray}")
 endif()

@@ -27,16 +27,7 @@ class TCheckListSetDialog : public TVXSetDialog {
  public:
   bool Execute(const std::string& Caption, const std::string& OkCaption, const Classes::TStrings& Items,
                int32_t& Mask) override {
-    System::TOwned<CheckListFrm::TCheckListForm> form(CheckListFrm::TCheckListForm::Create(nullptr));
-    form->SetCaption(Caption);
-    form->Button1()->SetCaption(OkCaption);
-    form->SetList(&Items);
-    uint32_t bits = static_cast<uint32_t>(Mask);
-    form->SetFlags(&bits, sizeof bits);
-    if (form->ShowModal() != Interaction::mrOk) return false;
-    form->GetFlags(&bits, sizeof bits);
-    Mask = static_cast<int32_t>(bits);
-    return true;
+    return CheckListFrm::ExecuteSetDialog(Caption, OkCaption, Items, Mask);
   }
 };
 

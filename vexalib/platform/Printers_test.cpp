@@ -19,6 +19,7 @@ namespace {
 
 using namespace vexa::Printers;
 using vexa::Graphics::Rect;
+using vexa::TestTemp::TEnvScope;
 using vexa::TestTemp::TTempDir;
 
 using vexa::TestTemp::ReadAll;
@@ -58,30 +59,6 @@ std::vector<std::string> Lines(const std::string& Text) {
   for (std::string L; std::getline(In, L);) Out.push_back(L);
   return Out;
 }
-
-// Sets an environment variable while it exists.
-class TEnvScope {
- public:
-  TEnvScope(const char* Name, const std::string& Value) : FName(Name) {
-    const char* Old = std::getenv(Name);
-    FHad = Old != nullptr;
-    if (Old) FOld = Old;
-    ::setenv(Name, Value.c_str(), 1);
-  }
-  ~TEnvScope() {
-    if (FHad)
-      ::setenv(FName, FOld.c_str(), 1);
-    else
-      ::unsetenv(FName);
-  }
-  TEnvScope(const TEnvScope&) = delete;
-  TEnvScope& operator=(const TEnvScope&) = delete;
-
- private:
-  const char* FName;
-  bool FHad = false;
-  std::string FOld;
-};
 
 // Points PATH at Dir (and optionally the system's folders) while it exists.
 class TPathScope : public TEnvScope {
@@ -277,6 +254,8 @@ TEST(Printers, AQueueGetsThePdfThroughLp) {
 
 TEST(Printers, AFailingOrMissingLpRaisesEPrinterWithItsExitStatus) {
   TTempDir Dir;
+  TTempDir Spool;  // the job is spooled here, whatever the caller's TMPDIR
+  TEnvScope Tmp("TMPDIR", Spool.Path());
   FakeProgram(Dir, "lp", "echo 'lp: The printer or class does not exist.' >&2\nexit 3\n");
   vexa::System::TOwned<TPrinter> P(TPrinter::Create());
   P->SetQueue("nowhere");
@@ -302,6 +281,7 @@ TEST(Printers, AFailingOrMissingLpRaisesEPrinterWithItsExitStatus) {
   } catch (const EPrinter& E) {
     EXPECT_EQ(E.ExitStatus, -1);
   }
+  EXPECT_TRUE(std::filesystem::is_empty(Spool.Path()));  // no spooled file is left
 }
 
 TEST(Printers, PrintersListsThePdfPrinterAndTheQueuesOfLpstat) {

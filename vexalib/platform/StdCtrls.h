@@ -365,6 +365,9 @@ class TCustomMemo : public TCustomEdit {
     bool EndsLine;  // the visual line ends a line of the text
   };
   std::vector<TVisLine> Layout(TCanvas& ACanvas) const;
+  void PaintLine(TCanvas& ACanvas, const TVisLine& Line, const TRect& Area, int32_t Y, int32_t LineH, bool ShowSel,
+                 bool Caret);
+  void PaintScrollBars(TCanvas& ACanvas, const TRect& Area, int32_t LineCount, int32_t LineH);
   TRect TextArea() const;
   int32_t LineHeight(TCanvas& ACanvas) const;
   int32_t PosFromPoint(int32_t X, int32_t Y);

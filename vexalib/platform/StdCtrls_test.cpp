@@ -739,4 +739,76 @@ TEST_F(StdCtrlsTest, AFormOfStandardControlsRendersToAReadablePng) {
   cairo_surface_destroy(png);
 }
 
+// The colour of a palette entry as the picture stores it.
+uint32_t PictureRGB(Graphics::TColor C) {
+  const uint32_t c = static_cast<uint32_t>(Graphics::ColorToRGB(C));
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// Pixels of exactly Color in R of the image.
+int PixelsOf(cairo_surface_t* S, const Graphics::TRect& R, uint32_t Color) {
+  int n = 0;
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x) n += PixelAt(S, x, y) == Color;
+  return n;
+}
+
+TEST_F(StdCtrlsTest, AMemoPaintsItsLinesSelectionCaretAndScrollBars) {
+  auto* memo = Add<TMemo>("Memo1", 0, 0);
+  memo->SetBounds(0, 0, 200, 120);
+  memo->SetScrollBars(ssBoth);
+  for (int i = 1; i <= 20; ++i) memo->Lines()->Add("line " + std::to_string(i));
+  memo->SetHideSelection(false);
+  const Graphics::TPoint origin = Form->ClientOrigin();
+  const int bar = Controls::GetSystemMetrics(Controls::SM_CXVSCROLL);
+  const Graphics::TRect textPart = Graphics::Bounds(origin.X + 4, origin.Y + 4, 200 - 8 - bar, 120 - 8 - bar);
+  TestTemp::TTempDir dir;
+  auto render = [&](const char* Name) {
+    Form->SaveAsPNG(dir.File(Name));
+    cairo_surface_t* png = cairo_image_surface_create_from_png(dir.File(Name).c_str());
+    EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    return png;
+  };
+  const uint32_t highlight = PictureRGB(Graphics::clHighlight);
+  const uint32_t track = PictureRGB(Graphics::clScrollBar);
+
+  // Nothing selected, not focused: text, no highlight, no caret; both tracks drawn.
+  cairo_surface_t* plain = render("plain.png");
+  EXPECT_GT(DarkPixels(plain, textPart), 50);
+  EXPECT_EQ(PixelsOf(plain, textPart, highlight), 0);
+  EXPECT_GT(PixelsOf(plain, Graphics::Bounds(origin.X + 200 - 2 - bar, origin.Y + 2, bar, 120 - 4 - bar), track), 0);
+  EXPECT_GT(PixelsOf(plain, Graphics::Bounds(origin.X + 2, origin.Y + 120 - 2 - bar, 200 - 4 - bar, bar), track), 0);
+
+  // The selection of the first two lines (and the first line end) is highlighted.
+  memo->Select(0, 8);
+  cairo_surface_t* selected = render("selected.png");
+  const int lit = PixelsOf(selected, textPart, highlight);
+  EXPECT_GT(lit, 100);
+  memo->Select(0, 3);
+  cairo_surface_t* less = render("less.png");
+  EXPECT_GT(PixelsOf(less, textPart, highlight), 0);
+  EXPECT_LT(PixelsOf(less, textPart, highlight), lit);
+
+  // Scrolled to the end: the vertical thumb moves down the track.
+  auto thumbTop = [&](cairo_surface_t* S) {
+    const int x = origin.X + 200 - 2 - bar / 2;
+    for (int y = origin.Y + 2; y < origin.Y + 120 - 2 - bar; ++y)
+      if (PixelAt(S, x, y) != track) return y;
+    return -1;
+  };
+  memo->Select(0, 0);
+  cairo_surface_t* top = render("top.png");
+  memo->SetFocus();
+  memo->Select(static_cast<int32_t>(memo->Text().size()), static_cast<int32_t>(memo->Text().size()));
+  cairo_surface_t* end = render("end.png");
+  EXPECT_GT(thumbTop(end), thumbTop(top) + 10);
+  EXPECT_GT(memo->TopLine(), 0);
+  // The caret is a line of the text's height, drawn while the memo has the focus.
+  auto* other = Add<TEdit>("Edit1", 250, 8);
+  other->SetFocus();
+  cairo_surface_t* away = render("away.png");
+  EXPECT_GE(DarkPixels(end, textPart) - DarkPixels(away, textPart), 8);
+  for (cairo_surface_t* s : {plain, selected, less, top, end, away}) cairo_surface_destroy(s);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "vexalib/platform/OsError.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/TestTemp.h"
 
 namespace {
 
@@ -431,17 +432,19 @@ TEST_F(StreamsTest, FileStreamHonoursAccessMode) {
     EXPECT_EQ(C.Size(), 0);
   }
   EXPECT_EQ(Slurp(Path("a.txt")), "");
-  // A write-only open of a file the user may not read still writes (root reads anything).
-  if (::geteuid() != 0) {
-    Spit(Path("wo.txt"), "123");
-    ASSERT_EQ(::chmod(Path("wo.txt").c_str(), 0200), 0);
-    {
-      TFileStream W(Path("wo.txt"), fmOpenWrite | fmShareExclusive);
-      W.WriteBuffer("9", 1);
-    }
-    ASSERT_EQ(::chmod(Path("wo.txt").c_str(), 0600), 0);
-    EXPECT_EQ(Slurp(Path("wo.txt")), "923");
+  // A write-only open of a file the user may not read still writes (as an ordinary
+  // user: root reads anything).
+  TestTemp::TUnprivileged User(Dir);
+  if (!User.Why().empty()) GTEST_SKIP() << User.Why();
+  Spit(Path("wo.txt"), "123");
+  ASSERT_EQ(::chmod(Path("wo.txt").c_str(), 0200), 0);
+  ASSERT_NE(::faccessat(AT_FDCWD, Path("wo.txt").c_str(), R_OK, AT_EACCESS), 0);
+  {
+    TFileStream W(Path("wo.txt"), fmOpenWrite | fmShareExclusive);
+    W.WriteBuffer("9", 1);
   }
+  ASSERT_EQ(::chmod(Path("wo.txt").c_str(), 0600), 0);
+  EXPECT_EQ(Slurp(Path("wo.txt")), "923");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -152,6 +152,7 @@ void TCommEventThread::Execute() {
       if (txWatch) shorten(TxLookMs);
     }
     const int r = ::poll(fds, 2, timeout);
+    FWakeUps.fetch_add(1, std::memory_order_relaxed);
     if (r < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) {
       char why[64];

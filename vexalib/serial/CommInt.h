@@ -220,6 +220,8 @@ class TCommEventThread : public Threads::TThread {
   void SetOnSignal(TCommSignalEvent Value) noexcept { FOnSignal = Value; }
   // The event mask last handed to OnSignal.
   uint32_t EventMask() const noexcept { return FEventMask.load(); }
+  // How often the thread has woken from its wait: an idle port's thread barely wakes.
+  uint64_t WakeUps() const noexcept { return FWakeUps.load(); }
   // Terminates and wakes the thread.
   void Stop() noexcept;
   // A write was queued: report EV_TXEMPTY once the output queue is empty.
@@ -238,6 +240,7 @@ class TCommEventThread : public Threads::TThread {
   uint32_t FMask;
   std::shared_ptr<TCommRxTally> FRxTally;
   std::atomic<uint32_t> FEventMask{0};
+  std::atomic<uint64_t> FWakeUps{0};
   TCommSignalEvent FOnSignal;
 };
 
@@ -260,6 +263,8 @@ class TCustomComm : public Classes::TComponent {
   bool Enabled() const noexcept { return FHandle >= 0; }
   // The device descriptor (-1 while closed).
   int Handle() const noexcept { return FHandle; }
+  // How often the event thread has woken since Open (0 while closed).
+  uint64_t EventWakeUps() const noexcept { return FEventThread ? FEventThread->WakeUps() : 0; }
 
   // Waits at most ReadTimeout ms for data; the bytes read (at most Count), or -1 when
   // nothing arrived in time or the transfer was aborted (PurgeIn, Close).

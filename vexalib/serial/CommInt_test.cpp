@@ -722,11 +722,9 @@ TEST_F(CommIntPty, TxEmptyAfterAWrite) {
   EXPECT_TRUE(PumpUntil([&] { return empty >= 1; }));
 }
 
-double ProcessCpuMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
+// The event thread's wake-ups allowed in 300 ms with nothing to report: wide, but a
+// thread that spins wakes thousands of times.
+constexpr uint64_t MaxIdleWakeUps = 10;
 
 TEST_F(CommIntPty, HangUpIsReportedOnceAndTheThreadDoesNotSpin) {
   std::vector<int32_t> errors;
@@ -741,10 +739,10 @@ TEST_F(CommIntPty, HangUpIsReportedOnceAndTheThreadDoesNotSpin) {
   Pty.CloseMaster();
   ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
   EXPECT_EQ(errors[0] & CE_IOE, CE_IOE);
-  const double cpu = ProcessCpuMs();
+  const uint64_t before = Port->EventWakeUps();
   Pump(300);
   EXPECT_EQ(errors.size(), 1u);
-  EXPECT_LT(ProcessCpuMs() - cpu, 100.0);
+  EXPECT_LE(Port->EventWakeUps() - before, MaxIdleWakeUps);  // it waits instead of polling the dead line
   char buf[4];
   EXPECT_EQ(ErrorOf([&] { Port->Read(buf, 4); }), Pty.SlaveName + " Read error (Error: 31) |31");
   EXPECT_EQ(ErrorOf([&] { Port->Write("x", 1); }), Pty.SlaveName + " Write error (Error: 31) |31");
@@ -816,9 +814,11 @@ TEST_F(CommIntPty, AHandlerThatRaisesIsLoggedAndEventsGoOn) {
 
 TEST_F(CommIntPty, IdlePortUsesNoCpu) {
   Port->Open();
-  const double cpu = ProcessCpuMs();
+  // An idle pseudo-terminal gives the event thread no reason to wake: a thread that
+  // spins wakes thousands of times in the same time, however loaded the machine.
+  const uint64_t before = Port->EventWakeUps();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(ProcessCpuMs() - cpu, 30.0);
+  EXPECT_LE(Port->EventWakeUps() - before, MaxIdleWakeUps);
 }
 
 }  // namespace

@@ -156,4 +156,41 @@ void TCheckListForm::SetList(const Classes::TStrings* Strings) {
 
 Classes::TStrings* TCheckListForm::GetList() const { return FCheckListBox->Items(); }
 
+// ---------------------------------------------------------------------------------------
+// The set editor
+
+namespace {
+
+constexpr int ButtonGap = 8;
+
+// The button panel three lines of "M" high, OK centred on it and Cancel to its right.
+void LayOutSetDialog(TCheckListForm& Form) {
+  ExtCtrls::TPanel* panel = Form.Panel1();
+  panel->SetHeight(3 * Form.Canvas()->TextHeight("M"));
+  StdCtrls::TButton* ok = Form.Button1();
+  const int32_t top = (panel->ClientHeight() - ok->Height()) / 2;
+  const int32_t left = (panel->ClientWidth() - ok->Width()) / 2;
+  ok->SetBounds(left, top, ok->Width(), ok->Height());
+  StdCtrls::TButton* cancel = Form.Button2();
+  cancel->SetBounds(left + ok->Width() + ButtonGap, top, cancel->Width(), cancel->Height());
+}
+
+}  // namespace
+
+bool ExecuteSetDialog(const std::string& Caption, const std::string& OkCaption, const Classes::TStrings& Items,
+                      int32_t& Mask) {
+  TOwned<TCheckListForm> form(TCheckListForm::Create(nullptr));
+  form->SetCaption(Caption);
+  form->SetPosition(Forms::poScreenCenter);
+  form->Button1()->SetCaption(OkCaption);
+  LayOutSetDialog(*form);
+  form->SetList(&Items);
+  uint32_t bits = static_cast<uint32_t>(Mask);
+  form->SetFlags(&bits, sizeof bits);
+  if (form->ShowModal() != Interaction::mrOk) return false;
+  form->GetFlags(&bits, sizeof bits);
+  Mask = static_cast<int32_t>(bits);
+  return true;
+}
+
 }  // namespace vexa::CheckListFrm

@@ -79,4 +79,12 @@ class TCheckListForm : public Forms::TForm {
   StdCtrls::TButton* FButton2 = nullptr;
 };
 
+// The modal set editor of a set field: the form titled Caption, centred on the screen,
+// the check list holding Items, checked for the bits of Mask, and below it the button
+// panel three text lines high (the height of "M" in the form's font) with Button1
+// captioned OkCaption centred on it and Button2 "Cancel" beside it. True, and Mask the
+// checked bits, when the user confirms; false and Mask unchanged otherwise.
+bool ExecuteSetDialog(const std::string& Caption, const std::string& OkCaption, const Classes::TStrings& Items,
+                      int32_t& Mask);
+
 }  // namespace vexa::CheckListFrm

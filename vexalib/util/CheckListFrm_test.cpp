@@ -255,4 +255,52 @@ TEST_F(CheckListFrm, AUserChecksItemsAndConfirmsOrCancels) {
   EXPECT_EQ(provider.Pending(), 0);
 }
 
+TEST_F(CheckListFrm, TheSetEditorIsCentredWithAPanelOfThreeLines) {
+  TOwned<Classes::TStringList> items(Classes::TStringList::Create());
+  for (const char* name : {"chA", "chB", "chC"}) items->Add(name);
+  Interaction::TScriptedProvider provider;
+  Interaction::TProviderScope scope(provider);
+  struct {
+    std::string Caption, Ok, Marks;
+    Graphics::TRect Bounds, Panel, Button;
+    int32_t Line = 0, PanelWidth = 0;
+  } seen;
+  auto answer = [&](bool Confirm) {
+    provider.AnswerModal([&seen, Confirm](System::TObject& F) {
+      auto& form = dynamic_cast<TCheckListForm&>(F);
+      seen.Caption = form.Caption();
+      seen.Ok = form.Button1()->Caption();
+      seen.Marks.clear();
+      for (int i = 0; i < form.CheckListBox()->Items()->Count(); ++i)
+        seen.Marks += form.CheckListBox()->Checked(i) ? 'x' : '.';
+      seen.Bounds = form.BoundsRect();
+      seen.Panel = form.Panel1()->BoundsRect();
+      seen.PanelWidth = form.Panel1()->ClientWidth();
+      seen.Button = form.Button1()->BoundsRect();
+      seen.Line = form.Canvas()->TextHeight("M");
+      form.CheckListBox()->SetChecked(1, true);
+      Controls::ClickControl(Confirm ? form.Button1() : form.Button2());
+      return Interaction::mrNone;
+    });
+  };
+  answer(true);
+  int32_t mask = 0b100;
+  EXPECT_TRUE(ExecuteSetDialog("Channels", "&Ok!", *items, mask));
+  EXPECT_EQ(mask, 0b110);
+  EXPECT_EQ(seen.Caption, "Channels");
+  EXPECT_EQ(seen.Ok, "&Ok!");
+  EXPECT_EQ(seen.Marks, "..x");
+  // Centred on the 1280 x 1024 screen.
+  EXPECT_EQ(seen.Bounds, Graphics::Bounds((1280 - 347) / 2, (1024 - 274) / 2, 347, 274));
+  ASSERT_GT(seen.Line, 0);
+  EXPECT_EQ(seen.Panel.Height(), 3 * seen.Line);
+  EXPECT_EQ(seen.Button.Left + seen.Button.Width() / 2, seen.PanelWidth / 2);
+  EXPECT_EQ(seen.Button.Top + seen.Button.Height() / 2, seen.Panel.Height() / 2);
+
+  answer(false);
+  EXPECT_FALSE(ExecuteSetDialog("Channels", "&OK", *items, mask));
+  EXPECT_EQ(mask, 0b110);
+  EXPECT_EQ(seen.Marks, ".xx");
+}
+
 }  // namespace

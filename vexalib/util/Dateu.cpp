@@ -206,11 +206,11 @@ void GetXthDayOfWeekInMonth(int Y, int M, int X, int WeekDay, int& D) {
   for (int i = 1; i < X && D + 7 <= DaysInMonth(Y, M); ++i) D += 7;
 }
 
-void GetPeriodDate(int Y, int M, int D, int32_t Days, int& NY, int& NM, int& ND) {
-  Y = std::clamp(Y, 1980, 2099);
-  M = std::clamp(M, 1, 12);
-  D = std::clamp(D, 1, DaysInMonth(Y, M));
-  int64_t K = Days;
+namespace {
+
+// Moves Y-M-D by K days (negative: back), month by month; M must be 1..12 and D
+// 1..DaysInMonth. The year is whatever the walk reaches.
+void WalkDays(int& Y, int& M, int& D, int64_t K) {
   // Every 1461 days (four years) the calendar repeats: the same day four years on.
   if (K > 0) {
     Y += static_cast<int>(4 * (K / 1461));
@@ -247,6 +247,25 @@ void GetPeriodDate(int Y, int M, int D, int32_t Days, int& NY, int& NM, int& ND)
       }
     }
   }
+}
+
+// A day step of K days from Y-M-D: the date itself moves, whatever its year (only a
+// packed date is bound to 1980..2107, where one is made). No step leaves it alone; a
+// month or day out of range is first brought into range, as the walk needs.
+void StepDays(int& Y, int& M, int& D, int64_t K) {
+  if (K == 0) return;
+  M = std::clamp(M, 1, 12);
+  D = std::clamp(D, 1, DaysInMonth(Y, M));
+  WalkDays(Y, M, D, K);
+}
+
+}  // namespace
+
+void GetPeriodDate(int Y, int M, int D, int32_t Days, int& NY, int& NM, int& ND) {
+  Y = std::clamp(Y, 1980, 2099);
+  M = std::clamp(M, 1, 12);
+  D = std::clamp(D, 1, DaysInMonth(Y, M));
+  WalkDays(Y, M, D, Days);
   NY = Y;
   NM = M;
   ND = D;
@@ -255,13 +274,11 @@ void GetPeriodDate(int Y, int M, int D, int32_t Days, int& NY, int& NM, int& ND)
 void IncDate(int& Y, int& M, int& D, int Unit, int32_t N) {
   switch (Unit) {
     case tuDay:
-      GetPeriodDate(Y, M, D, N, Y, M, D);
+      StepDays(Y, M, D, N);
       break;
-    case tuWeek: {
-      const int64_t Days = std::clamp<int64_t>(int64_t{7} * N, INT32_MIN, INT32_MAX);
-      GetPeriodDate(Y, M, D, static_cast<int32_t>(Days), Y, M, D);
+    case tuWeek:
+      StepDays(Y, M, D, int64_t{7} * N);
       break;
-    }
     case tuMonth: {
       int64_t NewY = Y;
       int64_t NewM = M;

@@ -216,8 +216,9 @@ void GetXthDayOfWeekInMonth(int Y, int M, int X, int WeekDay, int& D);
 // The date Days days (negative: back) from Y-M-D, after clamping Y to 1980..2099, M to
 // 1..12 and D to 1..DaysInMonth.
 void GetPeriodDate(int Y, int M, int D, int32_t Days, int& NY, int& NM, int& ND);
-// Unit tuDay, tuWeek (through GetPeriodDate), tuMonth (the day lowered to the month's
-// last day where needed), tuYear (the day unchanged); other units: nothing.
+// Unit tuDay, tuWeek (the day walk of GetPeriodDate, but the year is not clamped: the
+// date itself moves, and a step of 0 leaves it alone), tuMonth (the day lowered to the
+// month's last day where needed), tuYear (the day unchanged); other units: nothing.
 void IncDate(int& Y, int& M, int& D, int Unit, int32_t N);
 // Days from date 1 to date 2; negative when date 2 lies in an earlier year.
 int32_t GetPeriodInDays(int Y1, int M1, int D1, int Y2, int M2, int D2);

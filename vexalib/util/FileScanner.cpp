@@ -7,6 +7,7 @@
 #include "vexalib/platform/DateTime.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/OsError.h"
+#include "vexalib/platform/ScopeExit.h"
 #include "vexalib/util/Dateu.h"
 #include "vexalib/util/WinUtl.h"
 
@@ -46,12 +47,6 @@ TDateTime FromPacked(uint32_t Packed) {
 }
 
 bool IsDotName(const std::string& Name) { return Name == "." || Name == ".."; }
-
-// Closes a search when the scope ends.
-struct TSearchGuard {
-  TSearchRec& Rec;
-  ~TSearchGuard() { FindClose(Rec); }
-};
 
 }  // namespace
 
@@ -106,10 +101,7 @@ void TFileScanner::Scan() {
   progress->SetCaption("Scanning " + FDir + " " + FMask);
   progress->Show();
   FProgress = progress.get();
-  struct TProgressReset {
-    Forms::TForm*& Ref;
-    ~TProgressReset() { Ref = nullptr; }
-  } reset{FProgress};
+  TScopeExit resetProgress([this] { FProgress = nullptr; });
 
   if (FScanAttr == 0) FScanAttr = AnyFileAttr;
   ScanDir(FDir);
@@ -121,10 +113,7 @@ void TFileScanner::ScanDir(const std::string& ADir) {
     FActive.clear();
   }
   ++FDepth;
-  struct TDepthGuard {
-    int& Depth;
-    ~TDepthGuard() { --Depth; }
-  } guard{FDepth};
+  TScopeExit leave([this] { --FDepth; });
   DoScanDir(ADir);
 }
 
@@ -146,13 +135,9 @@ void TFileScanner::DoScanDir(const std::string& ADir) {
     if (std::find(FActive.begin(), FActive.end(), id) != FActive.end()) return;
     FActive.push_back(id);
   }
-  struct TActiveGuard {
-    std::vector<std::pair<dev_t, ino_t>>& Active;
-    bool Pushed;
-    ~TActiveGuard() {
-      if (Pushed) Active.pop_back();
-    }
-  } active{FActive, known};
+  TScopeExit leaveActive([this, known] {
+    if (known) FActive.pop_back();
+  });
 
   std::string saved;
   if (FChangeDirs) {
@@ -162,13 +147,9 @@ void TFileScanner::DoScanDir(const std::string& ADir) {
       throw SysUtils::EInOutError(OsError::SysErrorMessage(code) + " (" + D + ")", code);
     }
   }
-  struct TRestoreDir {
-    bool Active;
-    const std::string& Dir;
-    ~TRestoreDir() {
-      if (Active) SetCurrentDir(Dir);
-    }
-  } restore{FChangeDirs, saved};
+  TScopeExit restoreDir([changed = FChangeDirs, &saved] {
+    if (changed) SetCurrentDir(saved);
+  });
 
   if (FOnDoDir.Assigned()) {
     TDoDirResult r = drOK;
@@ -179,7 +160,7 @@ void TFileScanner::DoScanDir(const std::string& ADir) {
 
   if (!FAborted) {
     TSearchRec sr;
-    TSearchGuard close{sr};
+    TScopeExit closeSearch([&sr] { FindClose(sr); });
     int rc = FindFirst(osDir + FMaskName, FScanAttr, sr);
     for (; rc == 0 && !FAborted; rc = FindNext(sr)) {
       if (FCountingEnabled) ++FEntriesFound;
@@ -217,7 +198,7 @@ void TFileScanner::DoScanDir(const std::string& ADir) {
 
   if (FRecursive && !FAborted) {
     TSearchRec sr;
-    TSearchGuard close{sr};
+    TScopeExit closeSearch([&sr] { FindClose(sr); });
     int rc = FindFirst(osDir + FDirMask, FScanAttr | faDirectory, sr);
     for (; rc == 0 && !FAborted; rc = FindNext(sr)) {
       if ((sr.Attr & faDirectory) && !IsDotName(sr.Name)) DoScanDir(D + sr.Name);
@@ -228,10 +209,7 @@ void TFileScanner::DoScanDir(const std::string& ADir) {
 void TFileScanner::ReadLines(const std::string& AFileName) {
   const int h = FileOpen(AFileName, fmOpenRead | fmShareDenyNone);
   if (h < 0) return;
-  struct TCloser {
-    int Handle;
-    ~TCloser() { FileClose(Handle); }
-  } closer{h};
+  TScopeExit closeFile([h] { FileClose(h); });
 
   // A line ends at CR, LF or CR LF; a last line without an end still counts.
   std::string line;

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "vexalib/platform/DateTime.h"
 #include "vexalib/platform/Forms.h"
+#include "vexalib/platform/ScopeExit.h"
 #include "vexalib/platform/TestTemp.h"
 
 namespace {
@@ -402,23 +404,11 @@ TEST_F(FileScannerTest, MissingAndUnreadableDirectoriesYieldNoEntries) {
   Dir("shut");
   File("shut/b.txt", "");
   ASSERT_EQ(::chmod(P("shut").c_str(), 0), 0);
-  ASSERT_EQ(::chmod(Tmp.Path().c_str(), 0755), 0);
-  // Root reads any directory: scan as an unprivileged user when running as root.
-  const bool root = ::geteuid() == 0;
-  if (root && ::seteuid(65534) != 0) GTEST_SKIP() << "cannot drop privileges";
-  struct TBack {
-    bool Root;
-    std::string Shut;
-    ~TBack() {
-      if (Root && ::seteuid(0) != 0) std::abort();
-      ::chmod(Shut.c_str(), 0755);
-    }
-  } back{root, P("shut")};
-  // (Checked for the effective user, which the scan runs as.)
-  if (::faccessat(AT_FDCWD, P("open").c_str(), R_OK | X_OK, AT_EACCESS) != 0)
-    GTEST_SKIP() << "temporary directory not reachable";
-  if (::faccessat(AT_FDCWD, P("shut").c_str(), R_OK, AT_EACCESS) == 0)
-    GTEST_SKIP() << "the locked directory stays readable";
+  vexa::System::TScopeExit reopen([&] { ::chmod(P("shut").c_str(), 0755); });
+  // Root reads any directory: the scan runs as an ordinary user.
+  vexa::TestTemp::TUnprivileged user(Tmp.Path());
+  if (!user.Why().empty()) GTEST_SKIP() << user.Why();
+  ASSERT_NE(::faccessat(AT_FDCWD, P("shut").c_str(), R_OK, AT_EACCESS), 0) << "the locked directory stays readable";
   probe = TProbe{};
   probe.Attach(*S, true, true, false);
   S->SetMask("*.txt");
@@ -497,6 +487,39 @@ TEST_F(FileScannerTest, ChangeDirsMakesEachDirectoryCurrentAndRestoresIt) {
   EXPECT_EQ(vexa::Forms::Screen()->FormCount(), forms);
   EXPECT_EQ(vexa::FileSys::GetCurrentDir(), Tmp.Path());
   ASSERT_TRUE(vexa::FileSys::SetCurrentDir(before));
+}
+
+TEST_F(FileScannerTest, AHandlerThatThrowsDeepInsideLeavesNothingBehind) {
+  // Every level undoes its own step on the way out: the current directory, the depth
+  // (the next scan starts afresh) and the list of directories being scanned (else the
+  // next scan would take them for a loop).
+  Dir("top");
+  Dir("top/sub");
+  Dir("top/sub/deep");
+  File("top/sub/deep/d.txt", "");
+  const std::string before = vexa::FileSys::GetCurrentDir();
+  TProbe probe;
+  probe.Attach(*S, true, false, false);
+  probe.DirAnswer = [&](const std::string& D) {
+    if (D.find("deep") != std::string::npos) throw std::runtime_error("stop");
+    return drOK;
+  };
+  S->SetDir(P("top"));
+  S->SetMask("*.txt");
+  S->SetRecursive(true);
+  S->SetChangeDirs(true);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    probe.Dirs.clear();
+    EXPECT_THROW(S->Scan(), std::runtime_error);
+    EXPECT_EQ(probe.Dirs, (Names{P("top") + "/", P("top") + "/sub/", P("top") + "/sub/deep/"}));
+    EXPECT_EQ(vexa::FileSys::GetCurrentDir(), before);
+    EXPECT_EQ(S->ProgressForm(), nullptr);
+  }
+  probe.DirAnswer = nullptr;
+  S->SetOnDoDir({});
+  S->Scan();
+  EXPECT_EQ(List(), (Names{P("top") + "/sub/deep/d.txt"}));
 }
 
 TEST_F(FileScannerTest, ProgressFormShowsTheScanAndGoesAway) {

@@ -54,7 +54,6 @@ class FileuTest : public ::testing::Test {
     std::ifstream In(Path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(In), {});
   }
-  static bool IsRoot() { return ::geteuid() == 0; }
 
   TestTemp::TTempDir Tmp{"fileu"};
   std::string Saved;
@@ -364,11 +363,12 @@ TEST_F(FileuTest, FileStatusCountsLockedFilesAsPresent) {
   EXPECT_EQ(Code, OsError::ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(GetFileStatus(Tmp.Path(), Code));
   EXPECT_EQ(Code, OsError::ERROR_ACCESS_DENIED);
-  if (!IsRoot()) {
-    ASSERT_EQ(::chmod(P("f").c_str(), 0), 0);
-    EXPECT_TRUE(GetFileStatus(P("f"), Code));
-    EXPECT_EQ(Code, OsError::ERROR_ACCESS_DENIED);
-  }
+  // Root opens any file: the locked file is asked for as an ordinary user.
+  ASSERT_EQ(::chmod(P("f").c_str(), 0), 0);
+  TestTemp::TUnprivileged User(Tmp.Path());
+  if (!User.Why().empty()) GTEST_SKIP() << User.Why();
+  EXPECT_TRUE(GetFileStatus(P("f"), Code));
+  EXPECT_EQ(Code, OsError::ERROR_ACCESS_DENIED);
 }
 
 TEST_F(FileuTest, CreateEraseAndEraseByMask) {
@@ -392,12 +392,14 @@ TEST_F(FileuTest, CreateEraseAndEraseByMask) {
   EXPECT_TRUE(fs::exists(P("m/.h.txt")));
   EXPECT_TRUE(fs::is_directory(P("m/sub.txt")));
   EXPECT_TRUE(EraseFiles(P("m/*.none")));
-  if (!IsRoot()) {
-    ASSERT_EQ(::chmod(P("m").c_str(), 0555), 0);
-    EXPECT_FALSE(EraseFiles(P("m/*.log")));
-    EXPECT_EQ(ioError, OsError::ERROR_ACCESS_DENIED);
-    ASSERT_EQ(::chmod(P("m").c_str(), 0755), 0);
-  }
+  // A directory the user may not write keeps its files (as an ordinary user: root
+  // removes them all the same).
+  ASSERT_EQ(::chmod(P("m").c_str(), 0555), 0);
+  TestTemp::TUnprivileged User(Tmp.Path());
+  if (!User.Why().empty()) GTEST_SKIP() << User.Why();
+  EXPECT_FALSE(EraseFiles(P("m/*.log")));
+  EXPECT_EQ(ioError, OsError::ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(fs::exists(P("m/c.log")));
 }
 
 TEST_F(FileuTest, RenameFileNeverReplacesAndReportsOnStandardOutput) {

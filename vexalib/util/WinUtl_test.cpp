@@ -23,6 +23,7 @@
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/OsError.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/TestTemp.h"
 
 namespace {
 
@@ -815,15 +816,17 @@ TEST_F(WinUtlFiles, AppendLinesFromTextFileReportsItsFailuresByResult) {
   WriteFile(FDir + "/src", "a\n");
   // The destination cannot be created: the code of that open.
   EXPECT_EQ(AppendLinesFromTextFile(FDir + "/nodir/d", FDir + "/src", 0, -1), OsError::ERROR_PATH_NOT_FOUND);
-  if (::geteuid() != 0) {
-    ::chmod((FDir + "/src").c_str(), 0);
-    EXPECT_EQ(AppendLinesFromTextFile(FDir + "/d2", FDir + "/src", 0, -1), OsError::ERROR_ACCESS_DENIED);
-    WriteFile(FDir + "/ro", "x\n");
-    ::chmod((FDir + "/ro").c_str(), 0444);
-    ::chmod((FDir + "/src").c_str(), 0644);
-    EXPECT_EQ(AppendLinesFromTextFile(FDir + "/ro", FDir + "/src", 0, -1), OsError::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(ReadFile(FDir + "/ro"), "x\n");
-  }
+  // A source the user may not read, a destination the user may not write: the access
+  // error (as an ordinary user: root reads and writes them all the same).
+  WriteFile(FDir + "/locked", "a\n");
+  ASSERT_EQ(::chmod((FDir + "/locked").c_str(), 0), 0);
+  WriteFile(FDir + "/ro", "x\n");
+  ASSERT_EQ(::chmod((FDir + "/ro").c_str(), 0444), 0);
+  TestTemp::TUnprivileged User(FDir);
+  if (!User.Why().empty()) GTEST_SKIP() << User.Why();
+  EXPECT_EQ(AppendLinesFromTextFile(FDir + "/d2", FDir + "/locked", 0, -1), OsError::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(AppendLinesFromTextFile(FDir + "/ro", FDir + "/src", 0, -1), OsError::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadFile(FDir + "/ro"), "x\n");
 }
 
 TEST_F(WinUtlFiles, AppendLinesFromTextFileOntoItselfCopiesWhatTheFileHadOnce) {
@@ -885,6 +888,10 @@ TEST_F(WinUtlFiles, ExecuteCommandStartsTheChildInDirAndNeverMovesTheCaller) {
     std::string Dir, Command;
     int32_t Code;
   };
+  // A program is looked for only in an empty directory: a directory on the caller's PATH
+  // that the user may not read would turn "not found" into "access denied".
+  std::filesystem::create_directory(FDir + "/nobin");
+  TestTemp::TEnvScope Path("PATH", FDir + "/nobin");
   const Case Failures[] = {
       {FDir + "/missing", "true", OsError::ERROR_PATH_NOT_FOUND},
       {FDir + "/file", "true", OsError::ERROR_PATH_NOT_FOUND},
