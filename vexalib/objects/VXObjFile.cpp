@@ -1,10 +1,5 @@
 #include "vexalib/objects/VXObjFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -13,7 +8,6 @@
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Interaction.h"
-#include "vexalib/platform/OsError.h"
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/util/Links.h"
@@ -28,11 +22,6 @@ using namespace vexa::VXObju;
 namespace {
 
 bool IsAscName(const std::string& Name) { return SysUtils::SameText(FileSys::ExtractFileExt(Name), ".ASC"); }
-
-[[noreturn]] void ThrowWriteError(const std::string& FileName, int Code) {
-  FileSys::SetLastError(Code);
-  throw SysUtils::EWriteError("Cannot write file \"" + FileName + "\". " + OsError::SysErrorMessage(Code));
-}
 
 // Obj's place among the children of its kind under its owner (0-based), and whether its
 // record name is set and no sibling of that kind has the same one.
@@ -103,27 +92,16 @@ void SaveToFile(TVXObj* Obj, const std::string& FileName) {
   VXObjVXF::TStreamOptions Options;
   if (Asc) Options.Options = VXObjVXF::soAsc;
 
-  const std::string Target = FileSys::ReplacedFileName(Name);
-  const std::string Temp = SaveTempName(Target);
-  ::unlink(Temp.c_str());  // a companion left by an earlier run
-
-  System::TOwned<Classes::TFileStream> Stream(Classes::TFileStream::Create(Temp, Classes::fmCreate));
-  try {
-    struct stat Old {};
-    if (::stat(Target.c_str(), &Old) == 0 && S_ISREG(Old.st_mode) &&
-        ::fchmod(Stream->Handle(), Old.st_mode & 07777) != 0)
-      ThrowWriteError(Name, OsError::LastOsError());
+  // The temporary file is "<name>.TMP" when no file has that name yet, else a private
+  // name in the same directory: a file of that name belongs to someone else (the user,
+  // or another save running now) and is left alone.
+  FileSys::TFileReplacement Replacement(Name, SaveTempName(FileSys::ReplacedFileName(Name)));
+  {
+    System::TOwned<Classes::TFileStream> Stream(Classes::TFileStream::Create(Replacement.TempName(), Classes::fmCreate));
     VXObjVXF::SaveToStream(Obj, *Stream, Options);
     Stream->Flush();
-    if (::fsync(Stream->Handle()) != 0) ThrowWriteError(Name, OsError::LastOsError());
-    Stream.reset();
-    if (::rename(Temp.c_str(), Target.c_str()) != 0) ThrowWriteError(Name, OsError::LastOsError());
-  } catch (...) {
-    Stream.reset();
-    ::unlink(Temp.c_str());
-    throw;
   }
-  FileSys::SyncDirectoryOf(Target);
+  Replacement.Commit();
   if (!Asc) Obj->SetModified(false);
   Obj->SetFileName(Name);
 }

@@ -39,7 +39,9 @@ T* CreateFromFile(const std::string& FileName);
 void LoadFromFile(VXObju::TVXObj* Obj, const std::string& FileName);
 
 // Writes Obj's tree to FileName (the object's own file name when empty) and gives the
-// object that name. Error 4001 "SaveToFile" without any name.
+// object that name. Error 4001 "SaveToFile" without any name. The file is replaced as a
+// whole (FileSys::TFileReplacement): it keeps its permission bits, a read-only file is
+// refused with EFCreateError (access denied), and after a failure the old file stays.
 void SaveToFile(VXObju::TVXObj* Obj, const std::string& FileName);
 
 // SaveToFile with the object's own file name.
@@ -90,7 +92,8 @@ bool CanClose(VXObju::TVXObj* Obj, System::TObject* Control);
 bool CopyToClipboard(VXObju::TVXObj* Obj);
 bool CopyFromClipboard(VXObju::TVXObj* Obj);
 
-// The name of the temporary file a save to FileName writes first.
+// The name of the temporary file a save to FileName writes first, when no file has that
+// name yet (otherwise the save takes a private name beside it and leaves that file alone).
 std::string SaveTempName(const std::string& FileName);
 
 // The file name of the object at the top of Obj's tree.

@@ -1,5 +1,9 @@
 #include "vexalib/objects/VXObjFile.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Interaction.h"
+#include "vexalib/platform/OsError.h"
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
@@ -202,14 +207,15 @@ TEST_F(VXObjFileTest, AscByExtensionInAnyCaseAndLeavesTheObjectModified) {
   EXPECT_FALSE(Back->GetModified());
 }
 
-TEST_F(VXObjFileTest, SaveUsesTheOwnNameAndReplacesAnOldFileAndItsTmpCompanion) {
+TEST_F(VXObjFileTest, SaveUsesTheOwnNameReplacesAnOldFileAndLeavesAnUnrelatedTmpFile) {
   const std::string name = Dir.File("run.VXF");
   WriteAll(name, "old contents");
-  WriteAll(Dir.File("run.TMP"), "left by a crash");
+  WriteAll(Dir.File("run.TMP"), "the user's own file");
   File->SetFileName(name);
   VXObjFile::Save(File.get());
   EXPECT_EQ(ReadAll(name), StreamBytes(false));
-  EXPECT_EQ(DirNames(Dir.Path()), std::vector<std::string>{"run.VXF"});
+  EXPECT_EQ(ReadAll(Dir.File("run.TMP")), "the user's own file");
+  EXPECT_EQ(DirNames(Dir.Path()), (std::vector<std::string>{"run.TMP", "run.VXF"}));
 }
 
 TEST_F(VXObjFileTest, TargetWithTmpExtensionUsesAnotherTemporaryName) {
@@ -253,6 +259,126 @@ TEST_F(VXObjFileTest, FailedSaveKeepsOldFileLeavesNoTmpAndStaysModified) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(Dir.File("adir")));
   EXPECT_TRUE(std::filesystem::is_empty(Dir.File("adir")));
+}
+
+TEST_F(VXObjFileTest, SaveKeepsTheModeTakesLongNamesAndRefusesAReadOnlyFile) {
+  std::filesystem::create_directory(Dir.File("real"));
+  const struct {
+    std::string Name;  // the name saved to
+    std::string File;  // the file replaced
+  } kept[] = {
+      {Dir.File("private.VXF"), Dir.File("private.VXF")},
+      {Dir.File("linked.VXF"), Dir.File("real/target.VXF")},
+  };
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.Name);
+    WriteAll(c.File, "old");
+    ASSERT_EQ(::chmod(c.File.c_str(), 0600), 0);
+    if (c.Name != c.File) {
+      ASSERT_EQ(::symlink(c.File.c_str(), c.Name.c_str()), 0);
+    }
+    VXObjFile::SaveToFile(File.get(), c.Name);
+    EXPECT_EQ(ReadAll(c.File), StreamBytes(false));
+    EXPECT_EQ(std::filesystem::status(c.File).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::is_symlink(c.Name), c.Name != c.File);
+  }
+  EXPECT_EQ(DirNames(Dir.File("real")), std::vector<std::string>{"target.VXF"});
+
+  // Names of 255 characters: with an extension, and without one (where "<name>.TMP" does
+  // not fit and the save takes another temporary name).
+  for (const std::string& last : {std::string(251, 'n') + ".VXF", std::string(255, 'm')}) {
+    const std::string name = Dir.File(last);
+    VXObjFile::SaveToFile(File.get(), name);
+    VXObjFile::SaveToFile(File.get(), name);
+    EXPECT_EQ(ReadAll(name), StreamBytes(false));
+  }
+  EXPECT_EQ(DirNames(Dir.Path()).size(), 5u);  // nothing left beside the files
+
+  // A read-only file: the save fails with access denied (root too) and changes nothing.
+  const std::string locked = Dir.File("locked.VXF");
+  WriteAll(locked, "the good old file");
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  const auto before = DirNames(Dir.Path());
+  File->SetModified(true);
+  try {
+    VXObjFile::SaveToFile(File.get(), locked);
+    ADD_FAILURE();
+  } catch (const SysUtils::EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + locked + "\". " +
+                               OsError::SysErrorMessage(OsError::ERROR_ACCESS_DENIED));
+  }
+  EXPECT_EQ(FileSys::LastError(), OsError::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadAll(locked), "the good old file");
+  EXPECT_EQ(DirNames(Dir.Path()), before);
+  EXPECT_TRUE(File->GetModified());
+}
+
+TEST_F(VXObjFileTest, ConcurrentSavesOfOneFileAllSucceedAndReadersSeeWholeFiles) {
+  for (int i = 0; i < 400; ++i) AddSample(File.get(), "N" + std::to_string(i), i, std::string(40, 'x'));
+  const std::string name = Dir.File("shared.VXF");
+  VXObjFile::SaveToFile(File.get(), name);
+  const auto expected = Contents(File.get());
+
+  constexpr int Writers = 4, Saves = 30;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < Writers; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failed = 0;
+      for (int s = 0; s < Saves; ++s) {
+        try {
+          VXObjFile::SaveToFile(File.get(), name);
+        } catch (...) {
+          ++failed;
+        }
+      }
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  // This process reads while they write.
+  int loads = 0, badLoads = 0, running = Writers, failedWriters = 0;
+  while (running > 0) {
+    try {
+      VXObjFile::LoadFromFile(Back.get(), name);
+      if (Contents(Back.get()) != expected) ++badLoads;
+    } catch (...) {
+      ++badLoads;
+    }
+    ++loads;
+    int status = 0;
+    const pid_t done = ::waitpid(-1, &status, WNOHANG);
+    if (done > 0) {
+      --running;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failedWriters;
+    }
+  }
+  EXPECT_EQ(failedWriters, 0);
+  EXPECT_EQ(badLoads, 0) << "of " << loads << " loads";
+  EXPECT_EQ(DirNames(Dir.Path()), std::vector<std::string>{"shared.VXF"});
+}
+
+TEST_F(VXObjFileTest, NamesWithBackslashesSaveAsWrittenOrAsWindowsNames) {
+  std::filesystem::create_directory(Dir.File("sub"));
+  const struct {
+    std::string Name;  // the name saved to
+    std::string File;  // the file it gives
+  } cases[] = {
+      {Dir.File("run\\1.VXF"), Dir.File("run\\1.VXF")},      // no directory "run": one name
+      {Dir.Path() + "\\sub\\2.VXF", Dir.File("sub/2.VXF")},  // a Windows name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    VXObjFile::SaveToFile(File.get(), c.Name);
+    VXObjFile::SaveToFile(File.get(), c.Name);  // replaces what is there
+    EXPECT_EQ(ReadAll(c.File), StreamBytes(false));
+    VXObjFile::LoadFromFile(Back.get(), c.Name);
+    EXPECT_EQ(Contents(Back.get()), Contents(File.get()));
+  }
+  EXPECT_EQ(DirNames(Dir.Path()), (std::vector<std::string>{"run\\1.VXF", "sub"}));
+  EXPECT_EQ(DirNames(Dir.File("sub")), std::vector<std::string>{"2.VXF"});
 }
 
 TEST_F(VXObjFileTest, LoadOfMissingFileKeepsChildrenNameAndState) {

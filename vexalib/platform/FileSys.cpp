@@ -98,18 +98,102 @@ mode_t CurrentUmask() noexcept {
   return Mask;
 }
 
-// Creates a new file "<OsName>.XXXXXX" with a name no file has yet, mode 0666 less the umask.
-int CreateTempBeside(const std::string& OsName, std::string& TempName) {
-  static constexpr char Chars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 Random(std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32) ^
-                                      static_cast<uint64_t>(std::time(nullptr)));
-  for (int Try = 0; Try < 100; ++Try) {
-    TempName = OsName + ".";
-    for (int I = 0; I < 6; ++I) TempName += Chars[Random() % (sizeof Chars - 1)];
-    const int Fd = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (Fd >= 0 || errno != EEXIST) return Fd;
+// The directory part of an OS name with its trailing '/', "" for a bare name.
+std::string OsDirPrefix(const std::string& OsName) {
+  const size_t Slash = OsName.rfind('/');
+  return Slash == std::string::npos ? std::string() : OsName.substr(0, Slash + 1);
+}
+
+// Whether the directory that holds the entry OsName exists.
+bool OsDirExists(const std::string& OsName) noexcept {
+  const std::string Prefix = OsDirPrefix(OsName);
+  struct stat St {};
+  return ::stat(Prefix.empty() ? "." : Prefix.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}
+
+// Private temporary files of replacements: ".~vx" + 12 letters or digits + ".tmp".
+constexpr std::string_view PrivateTempHead = ".~vx";
+constexpr std::string_view PrivateTempTail = ".tmp";
+constexpr size_t PrivateTempRandom = 12;
+constexpr char TempChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+bool IsPrivateTempName(std::string_view Name) noexcept {
+  if (Name.size() != PrivateTempHead.size() + PrivateTempRandom + PrivateTempTail.size() ||
+      Name.substr(0, PrivateTempHead.size()) != PrivateTempHead ||
+      Name.substr(Name.size() - PrivateTempTail.size()) != PrivateTempTail)
+    return false;
+  for (const char C : Name.substr(PrivateTempHead.size(), PrivateTempRandom))
+    if (!std::isalnum(static_cast<unsigned char>(C))) return false;
+  return true;
+}
+
+std::string PrivateTempName(const std::string& DirPrefix) {
+  // Reseeded in a forked child, which would otherwise draw its parent's names.
+  thread_local std::mt19937_64 Random;
+  thread_local pid_t SeededFor = 0;
+  if (SeededFor != ::getpid()) {
+    SeededFor = ::getpid();
+    Random.seed(std::random_device{}() ^ (static_cast<uint64_t>(SeededFor) << 32) ^
+                static_cast<uint64_t>(std::time(nullptr)));
   }
-  return -1;
+  std::string Name = DirPrefix;
+  Name += PrivateTempHead;
+  for (size_t I = 0; I < PrivateTempRandom; ++I) Name += TempChars[Random() % (sizeof TempChars - 1)];
+  Name += PrivateTempTail;
+  return Name;
+}
+
+// The lock a replacement holds on its temporary file: an open-file-description lock on
+// byte 0 (the share-mode locks of file streams lie far beyond it). 0 or an errno value.
+int LockTempFile(int Fd, short Type, bool Wait) noexcept {
+  struct flock L {};
+  L.l_type = Type;
+  L.l_whence = SEEK_SET;
+  L.l_start = 0;
+  L.l_len = 1;
+  for (;;) {
+    if (::fcntl(Fd, Wait ? F_OFD_SETLKW : F_OFD_SETLK, &L) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+bool SameEntry(const struct stat& A, const struct stat& B) noexcept {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+// Removes the private temporary files in the directory DirPrefix that no replacement
+// holds: a writer that died left them. A file that cannot be locked stays.
+void RemoveStaleTempFiles(const std::string& DirPrefix) noexcept {
+  DIR* D = ::opendir(DirPrefix.empty() ? "." : DirPrefix.c_str());
+  if (!D) return;
+  const int DirFd = ::dirfd(D);
+  while (const dirent* E = ::readdir(D)) {
+    if (!IsPrivateTempName(E->d_name)) continue;
+    const int Fd = ::openat(DirFd, E->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0) continue;
+    struct stat Held {}, Named {};
+    // Locked, the file is still the one under that name: no writer can take it now.
+    if (::fstat(Fd, &Held) == 0 && S_ISREG(Held.st_mode) && LockTempFile(Fd, F_RDLCK, false) == 0 &&
+        ::fstatat(DirFd, E->d_name, &Named, AT_SYMLINK_NOFOLLOW) == 0 && SameEntry(Held, Named))
+      ::unlinkat(DirFd, E->d_name, 0);
+    ::close(Fd);
+  }
+  ::closedir(D);
+}
+
+// Creates the new file Name exclusively and locks it; -1 with errno on failure. A file
+// that a cleanup removed before it was locked is given up (EEXIST: another name is tried).
+int CreateLockedTemp(const std::string& Name, mode_t Mode) noexcept {
+  const int Fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Mode);
+  if (Fd < 0) return -1;
+  const int Err = LockTempFile(Fd, F_WRLCK, true);
+  struct stat Held {}, Named {};
+  if (Err == 0 && (::fstat(Fd, &Held) != 0 || ::lstat(Name.c_str(), &Named) != 0 || !SameEntry(Held, Named))) {
+    ::close(Fd);
+    errno = EEXIST;
+    return -1;
+  }
+  return Fd;  // a file system without such locks: the file stays unlocked
 }
 
 bool IsDotName(std::string_view Name) noexcept { return Name == "." || Name == ".."; }
@@ -201,9 +285,16 @@ int LastError() noexcept { return GLastError; }
 void SetLastError(int Code) noexcept { GLastError = Code; }
 
 std::string ToOsPath(std::string_view Name) {
-  std::string Result(Name);
-  std::replace(Result.begin(), Result.end(), '\\', '/');
-  return Result;
+  std::string Translated(Name);
+  std::replace(Translated.begin(), Translated.end(), '\\', '/');
+  if (Translated == Name) return Translated;
+  std::string Written(Name);
+  struct stat St {};
+  if (::lstat(Written.c_str(), &St) == 0) return Written;
+  if (::lstat(Translated.c_str(), &St) == 0 || OsDirExists(Translated)) return Translated;
+  // A name written with '/' separators whose '\' can only be part of a name.
+  if (Name.find('/') != std::string_view::npos && OsDirExists(Written)) return Written;
+  return Translated;
 }
 
 std::string PortDeviceName(std::string_view Name) {
@@ -246,37 +337,87 @@ void SyncDirectoryOf(const std::string& OsName) noexcept {
   }
 }
 
-void AtomicWriteFile(const std::string& FileName, std::string_view Data) {
-  const std::string OsName = ReplacedFileName(FileName);
-  std::string TempName;
-  const int Fd = CreateTempBeside(OsName, TempName);
-  if (Fd < 0) {
-    const int Code = FailPath(TempName);
-    throw EFCreateError("Cannot create file \"" + FileName + "\". " + SysErrorMessage(Code));
-  }
-  auto Fail = [&](int Code, bool Open) {
-    if (Open) ::close(Fd);
-    ::unlink(TempName.c_str());
-    ThrowWriteError(FileName, Code);
+TFileReplacement::TFileReplacement(const std::string& FileName, const std::string& PreferredTemp)
+    : FFileName(FileName), FTargetName(ReplacedFileName(FileName)) {
+  auto Fail = [&](int Code) {
+    GLastError = Code;
+    throw EFCreateError("Cannot create file \"" + FFileName + "\". " + SysErrorMessage(Code));
   };
-
   struct stat Old {};
-  if (StatOs(OsName, Old) && ::fchmod(Fd, Old.st_mode & 07777) != 0) Fail(LastOsError(), true);
+  const bool Replaces = StatOs(FTargetName, Old) && S_ISREG(Old.st_mode);
+  if (Replaces && ((Old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, FTargetName.c_str(), W_OK, AT_EACCESS) != 0))
+    Fail(ERROR_ACCESS_DENIED);
+
+  const std::string DirPrefix = OsDirPrefix(FTargetName);
+  RemoveStaleTempFiles(DirPrefix);
+  const mode_t Mode = Replaces ? 0600 : 0666;  // an old file's own bits follow below
+  if (!PreferredTemp.empty() && OsDirPrefix(PreferredTemp) == DirPrefix) {
+    FTempName = PreferredTemp;
+    FHandle = CreateLockedTemp(FTempName, Mode);
+    if (FHandle < 0 && errno != EEXIST && errno != ENAMETOOLONG) Fail(FailPath(FTempName));
+  }
+  for (int Try = 0; FHandle < 0 && Try < 100; ++Try) {
+    FTempName = PrivateTempName(DirPrefix);
+    FHandle = CreateLockedTemp(FTempName, Mode);
+    if (FHandle < 0 && errno != EEXIST) Fail(FailPath(FTempName));
+  }
+  if (FHandle < 0) Fail(ERROR_ALREADY_EXISTS);
+
+  if (Replaces) {
+    // Owner and group where this user may give them (root; a group the user is in).
+    if ((Old.st_uid != ::geteuid() || Old.st_gid != ::getegid()) && ::fchown(FHandle, Old.st_uid, Old.st_gid) != 0 &&
+        ::fchown(FHandle, static_cast<uid_t>(-1), Old.st_gid) != 0) {
+      // the new file stays this user's
+    }
+    if (::fchmod(FHandle, Old.st_mode & 07777) != 0) {
+      const int Code = LastOsError();
+      Abandon();
+      Fail(Code);
+    }
+  }
+}
+
+TFileReplacement::~TFileReplacement() { Abandon(); }
+
+void TFileReplacement::Abandon() noexcept {
+  if (FHandle < 0) return;
+  ::unlink(FTempName.c_str());  // still locked: no cleanup can have put another file there
+  ::close(FHandle);
+  FHandle = -1;
+}
+
+void TFileReplacement::Write(std::string_view Data) {
   const char* P = Data.data();
   size_t Left = Data.size();
   while (Left > 0) {
-    const ssize_t N = ::write(Fd, P, Left);
+    const ssize_t N = ::write(FHandle, P, Left);
     if (N < 0) {
       if (errno == EINTR) continue;
-      Fail(LastOsError(), true);
+      ThrowWriteError(FFileName, LastOsError());
     }
     P += N;
     Left -= static_cast<size_t>(N);
   }
-  if (::fsync(Fd) != 0) Fail(LastOsError(), true);
-  if (::close(Fd) != 0) Fail(LastOsError(), false);
-  if (::rename(TempName.c_str(), OsName.c_str()) != 0) Fail(LastOsError(), false);
-  SyncDirectoryOf(OsName);
+}
+
+void TFileReplacement::Commit() {
+  auto Fail = [&](int Code) {
+    Abandon();
+    ThrowWriteError(FFileName, Code);
+  };
+  if (FHandle < 0) Fail(ERROR_INVALID_HANDLE);
+  if (::fsync(FHandle) != 0) Fail(LastOsError());
+  // Renamed while the lock is held, so no cleanup takes the file on its way.
+  if (::rename(FTempName.c_str(), FTargetName.c_str()) != 0) Fail(LastOsError());
+  SyncDirectoryOf(FTargetName);
+  ::close(FHandle);  // the data is on disk already: a late close error changes nothing
+  FHandle = -1;
+}
+
+void AtomicWriteFile(const std::string& FileName, std::string_view Data) {
+  TFileReplacement Replacement(FileName);
+  Replacement.Write(Data);
+  Replacement.Commit();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // FileSys: the platform's file functions on POSIX files, under the names the system's
 // modules call (FileExists, FindFirst, FileOpen, ExtractFileExt ...).
-// - Every name given to the operating system goes through ToOsPath ('\' becomes '/').
+// - Every name given to the operating system goes through ToOsPath ('\' becomes '/' unless the
+//   name exists as written).
 // - Path functions accept '/' and '\' as separators and a leading "X:" drive; where they
 //   add a separator they add '/'. Whole paths compare exactly; name masks ignore ASCII case.
 // - Functions report as the desktop platform does (false, -1 or an error code) and keep the
@@ -43,7 +44,12 @@ constexpr int fmShareDenyNone = 0x0040;
 int LastError() noexcept;
 void SetLastError(int Code) noexcept;
 
-// The name as the operating system takes it: every '\' turned into '/'.
+// The name as the operating system takes it. A name without '\' is used as it is. A name
+// with '\' is used as written when an entry of that name exists; otherwise every '\'
+// becomes '/' (names stored by Windows installations), except for a name that also has
+// '/' separators, whose translated form and its directory are both missing and whose
+// directory as written exists: it is used as written, so that "/data/a\b.txt" can be
+// created beside existing files. Relative names are taken from the current directory.
 std::string ToOsPath(std::string_view Name);
 
 // The device file of a serial port name: "COMn" (any letter case, an optional trailing
@@ -51,11 +57,59 @@ std::string ToOsPath(std::string_view Name);
 // (through ToOsPath); any other name is returned unchanged.
 std::string PortDeviceName(std::string_view Name);
 
-// Writes Data to FileName so that the file is either the old one or the complete new one:
-// a new temporary file beside it, fsync, rename over the target, fsync the directory.
-// Keeps the permission bits of an existing target (else 0666 & ~umask). Raises
-// EFCreateError when the temporary file cannot be created, EWriteError when writing or
-// replacing fails; the temporary file is removed and the old file stays intact.
+// A whole-file replacement: the new contents go to a temporary file beside the file
+// replaced, which takes that file's place by rename once complete (Commit: fsync, rename,
+// fsync of the directory). Abandoned (destroyed without Commit) the temporary file is
+// removed and the old file stays as it was. Readers see the old file or the complete new
+// one, never a part.
+// - The file replaced is ReplacedFileName(FileName): a symbolic link stays, its target is
+//   replaced.
+// - A target that is read-only is refused with ERROR_ACCESS_DENIED: one without any write
+//   permission bit (for every user, root included, as the desktop platform's read-only
+//   attribute), or one this user may not write (access(W_OK) for the effective user).
+// - The temporary file is created exclusively (O_EXCL), so it is never someone else's
+//   file: it is PreferredTemp when that is given, lies in the target's directory and no
+//   entry has that name yet; else a private name ".~vx" + 12 letters or digits + ".tmp"
+//   (19 characters, whatever the length of the target's name).
+// - It gets the target's permission bits (and its owner and group where this user may
+//   set them); a new file gets 0666 less the umask.
+// - While a replacement is open its temporary file carries a lock. A private temporary
+//   file that no one holds was left by a writer that died; every replacement removes
+//   those in its directory.
+class TFileReplacement {
+ public:
+  // Raises EFCreateError 'Cannot create file "<FileName>". <reason>' when the target is
+  // read-only or the temporary file cannot be created.
+  explicit TFileReplacement(const std::string& FileName, const std::string& PreferredTemp = {});
+  ~TFileReplacement();
+  TFileReplacement(const TFileReplacement&) = delete;
+  TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+  // The temporary file: its descriptor (open for reading and writing) and OS name.
+  int Handle() const noexcept { return FHandle; }
+  const std::string& TempName() const noexcept { return FTempName; }
+  // The OS name of the file replaced.
+  const std::string& TargetName() const noexcept { return FTargetName; }
+
+  // Appends Data to the temporary file; EWriteError 'Cannot write file "<FileName>". ...'.
+  void Write(std::string_view Data);
+  // Puts the temporary file in the target's place; EWriteError as Write, after which the
+  // temporary file is gone and the old file is unchanged.
+  void Commit();
+
+ private:
+  void Abandon() noexcept;
+
+  std::string FFileName;
+  std::string FTargetName;
+  std::string FTempName;
+  int FHandle = -1;
+};
+
+// Writes Data to FileName through a TFileReplacement: the file is either the old one or
+// the complete new one. Raises EFCreateError when the target is read-only or the
+// temporary file cannot be created, EWriteError when writing or replacing fails; the
+// temporary file is removed and the old file stays intact.
 void AtomicWriteFile(const std::string& FileName, std::string_view Data);
 // The operating-system name of the file that replacing FileName replaces: a symbolic
 // link stays, its target is the file replaced.

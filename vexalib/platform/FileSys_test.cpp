@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +130,167 @@ TEST_F(FileSysTest, AtomicWriteFileFailsWithoutHarm) {
   }
   EXPECT_TRUE(DirectoryExists(P("target/inner")));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"target"}));
+}
+
+TEST_F(FileSysTest, ReplacingKeepsTheModeAndRefusesReadOnlyFiles) {
+  const mode_t Mask = ::umask(022);
+  ASSERT_TRUE(CreateDir(P("real")));
+  // Written directly and through a link into another directory: the file replaced keeps
+  // its bits, the link stays a link.
+  const struct {
+    const char* Name;  // the name written
+    const char* File;  // the file replaced
+    mode_t Mode;
+  } Kept[] = {
+      {"private.cfg", "private.cfg", 0600},
+      {"linked.cfg", "real/target.cfg", 0600},
+      {"shared.cfg", "shared.cfg", 02770},
+  };
+  for (const auto& C : Kept) {
+    SCOPED_TRACE(C.Name);
+    Write(C.File, "old");
+    ASSERT_EQ(::chmod(P(C.File).c_str(), C.Mode), 0);
+    if (std::string(C.Name) != C.File) {
+      ASSERT_EQ(::symlink(P(C.File).c_str(), P(C.Name).c_str()), 0);
+    }
+    AtomicWriteFile(P(C.Name), "new");
+    EXPECT_EQ(Read(P(C.File)), "new");
+    EXPECT_EQ(ModeOf(P(C.File)), C.Mode);
+    EXPECT_EQ(std::filesystem::is_symlink(P(C.Name)), std::string(C.Name) != C.File);
+  }
+  // A file without write permission is not replaced, whoever asks (root as well).
+  for (const mode_t Mode : {0444, 0400, 0555}) {
+    SCOPED_TRACE(Mode);
+    Write("locked.cfg", "old");
+    ASSERT_EQ(::chmod(P("locked.cfg").c_str(), Mode), 0);
+    const auto Before = Entries();
+    try {
+      AtomicWriteFile(P("locked.cfg"), "new");
+      ADD_FAILURE();
+    } catch (const EFCreateError& E) {
+      EXPECT_EQ(E.Message(), "Cannot create file \"" + P("locked.cfg") + "\". " + SysErrorMessage(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(LastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Read(P("locked.cfg")), "old");
+    EXPECT_EQ(Entries(), Before);
+    ASSERT_EQ(::chmod(P("locked.cfg").c_str(), 0644), 0);
+    ASSERT_TRUE(DeleteFile(P("locked.cfg")));
+  }
+  ::umask(Mask);
+}
+
+// The private temporary files in Dir.
+std::vector<std::string> TempFilesIn(const std::string& Dir) {
+  std::vector<std::string> Result;
+  for (const auto& E : std::filesystem::directory_iterator(Dir))
+    if (E.path().filename().string().rfind(".~vx", 0) == 0) Result.push_back(E.path().filename());
+  return Result;
+}
+
+TEST_F(FileSysTest, TemporaryNamesAreShortAndOnlyDeadWritersLeftoversGo) {
+  // The longest legal name has room for its temporary file.
+  const std::string Longest = P(std::string(251, 'n') + ".ini");
+  AtomicWriteFile(Longest, "[S]\n");
+  AtomicWriteFile(Longest, "[S]\nk=v\n");
+  EXPECT_EQ(Read(Longest), "[S]\nk=v\n");
+  EXPECT_EQ(Entries().size(), 1u);
+
+  // A child opens a replacement, writes part of it, says so and waits: killed, it leaves
+  // its temporary file; alive, it keeps it and finishes later.
+  const std::string Target = P("settings.ini");
+  Write("settings.ini", "old");
+  auto StartWriter = [&](int& Go) {
+    int Ready[2], Wait[2];
+    EXPECT_EQ(::pipe(Ready), 0);
+    EXPECT_EQ(::pipe(Wait), 0);
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+      ::close(Ready[0]);
+      ::close(Wait[1]);
+      int Rc = 1;
+      try {
+        TFileReplacement R(Target);
+        R.Write("from the child");
+        char C = 'r';
+        if (::write(Ready[1], &C, 1) == 1 && ::read(Wait[0], &C, 1) == 1) {
+          R.Commit();
+          Rc = 0;
+        }
+      } catch (...) {
+      }
+      ::_exit(Rc);
+    }
+    char C = 0;
+    EXPECT_EQ(::read(Ready[0], &C, 1), 1);
+    ::close(Ready[0]);
+    ::close(Ready[1]);
+    ::close(Wait[0]);
+    Go = Wait[1];
+    return Pid;
+  };
+  // The writer that stays alive starts first: the one killed later keeps its file.
+  int Go = -1, Unused = -1;
+  const pid_t Alive = StartWriter(Go);
+  const pid_t Killed = StartWriter(Unused);
+  ASSERT_EQ(::kill(Killed, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(Killed, nullptr, 0), Killed);
+  ::close(Unused);
+  auto Temps = TempFilesIn(Dir);
+  ASSERT_EQ(Temps.size(), 2u);
+  Write(".~vxABCDEFabcdef.tmp", "planted by a crash long ago");
+  Write(".~vxnot-ours.tmp", "another pattern");
+
+  AtomicWriteFile(Target, "from the parent");
+  EXPECT_EQ(Read(Target), "from the parent");
+  auto Left = TempFilesIn(Dir);
+  std::sort(Left.begin(), Left.end());
+  ASSERT_EQ(Left.size(), 2u);  // the live writer's and the one of another pattern
+  EXPECT_TRUE(std::find(Left.begin(), Left.end(), ".~vxnot-ours.tmp") != Left.end());
+  Left.erase(std::find(Left.begin(), Left.end(), ".~vxnot-ours.tmp"));
+  EXPECT_TRUE(std::find(Temps.begin(), Temps.end(), Left[0]) != Temps.end());
+
+  char C = 'g';
+  ASSERT_EQ(::write(Go, &C, 1), 1);
+  ::close(Go);
+  int Status = -1;
+  ASSERT_EQ(::waitpid(Alive, &Status, 0), Alive);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_EQ(Read(Target), "from the child");
+  EXPECT_EQ(TempFilesIn(Dir), std::vector<std::string>{".~vxnot-ours.tmp"});
+}
+
+TEST_F(FileSysTest, NamesWithBackslashesAreUsedAsWrittenWhereTheyExist) {
+  Write("a\\b.txt", "as written");
+  ASSERT_TRUE(CreateDir(P("sub")));
+  const struct {
+    std::string Name;
+    std::string Os;  // the name the operating system gets
+  } Cases[] = {
+      {P("a\\b.txt"), P("a\\b.txt")},              // exists as written
+      {P("new\\c.txt"), P("new\\c.txt")},          // new, no directory "new": a name in Dir
+      {P("sub\\c.txt"), P("sub/c.txt")},           // the directory "sub" exists
+      {Dir + "\\sub\\d.txt", P("sub/d.txt")},      // a Windows name
+      {"C:\\a\\b/c", "C:/a/b/c"},                  // nothing exists
+      {"sub\\x", "sub/x"},                         // relative, no '/': a Windows name
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ToOsPath(C.Name), C.Os) << C.Name;
+
+  EXPECT_TRUE(FileExists(P("a\\b.txt")));
+  EXPECT_EQ(FileSize(P("a\\b.txt")), 10);
+  const int Fd = FileOpen(P("a\\b.txt"), fmOpenRead);
+  ASSERT_GE(Fd, 0);
+  char Buf[16] = {};
+  EXPECT_EQ(FileRead(Fd, Buf, sizeof Buf), 10);
+  FileClose(Fd);
+  EXPECT_STREQ(Buf, "as written");
+
+  AtomicWriteFile(P("a\\b.txt"), "replaced");
+  AtomicWriteFile(P("new\\c.txt"), "created");
+  AtomicWriteFile(Dir + "\\sub\\d.txt", "windows");
+  EXPECT_EQ(Read(P("a\\b.txt")), "replaced");
+  EXPECT_EQ(Read(P("new\\c.txt")), "created");
+  EXPECT_EQ(Read(P("sub/d.txt")), "windows");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a\\b.txt", "new\\c.txt", "sub"}));
 }
 
 TEST(FileSysNames, PartsOfAName) {

@@ -403,9 +403,9 @@ TEST_F(IniFilesTest, WriteReplacesTheFileByRename) {
 }
 
 TEST_F(IniFilesTest, FailedWriteRaisesFromUpdateFileAndLeavesTheOldFile) {
-  // A name so long that no temporary name fits beside it: the write fails before the
-  // target is touched, also for root.
-  const std::string Name = File("[S]\nk=old\n", std::string(250, 'n') + ".ini");
+  // A read-only file: the write fails before the target is touched, also for root.
+  const std::string Name = File("[S]\nk=old\n", "locked.ini");
+  ASSERT_EQ(::chmod(Name.c_str(), 0444), 0);
   auto Ini = std::make_unique<TIniFile>(Name);
   Ini->WriteString("S", "k", "new");
   EXPECT_THROW(Ini->UpdateFile(), SysUtils::EStreamError);
