@@ -40,15 +40,6 @@ bool IsStringProp(TypInfo::TTypeKind K) {
   return K == TypInfo::tkString || K == TypInfo::tkLString || K == TypInfo::tkWString;
 }
 
-// True when property index Index is a field holding text (short or long string): a field
-// whose value may go on over continuation lines.
-bool IsTextField(const TVXObj* X, int Index) {
-  const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
-  if (!desc || Index < desc->GetFirstPropIndex()) return false;
-  const VXObjDes::TVXObjFldDesc* fld = desc->GetFields().FindByPropIndex(Index);
-  return fld && fld->GetProp() && IsStringProp(fld->GetProp()->Kind());
-}
-
 bool HasLineBreak(const std::string& Text) { return Text.find_first_of("\r\n") != std::string::npos; }
 
 // The lines of a memo text: split at CR LF, LF or a lone CR.
@@ -75,14 +66,20 @@ class TLineWriter {
  public:
   explicit TLineWriter(Classes::TStream& AStream) : FStream(AStream) { FBuf.reserve(FlushAt + 1024); }
   // Appends Indent, the parts and CR LF; the line (without CR LF) cut to 255 characters.
-  void Line(const std::string& Indent, std::string_view A, std::string_view B = {}, std::string_view C = {}) {
+  void Line(std::string_view Indent, std::string_view A, std::string_view B = {}, std::string_view C = {}) {
     const std::size_t start = FBuf.size();
-    FBuf += Indent;
-    FBuf += A;
-    FBuf += B;
-    FBuf += C;
-    if (FBuf.size() - start > std::size_t(MaxLine)) FBuf.resize(start + MaxLine);
-    FBuf += "\r\n";
+    const std::size_t n = std::min(Indent.size() + A.size() + B.size() + C.size(), std::size_t(MaxLine));
+    FBuf.resize(start + n + 2);
+    char* out = FBuf.data() + start;
+    std::size_t room = n;
+    for (const std::string_view part : {Indent, A, B, C}) {
+      const std::size_t k = std::min(part.size(), room);
+      std::memcpy(out, part.data(), k);
+      out += k;
+      room -= k;
+    }
+    out[0] = '\r';
+    out[1] = '\n';
     if (FBuf.size() >= FlushAt) Flush();
   }
   void Flush() {
@@ -193,18 +190,39 @@ class TLineReader {
   }
 
   // One line as StreamReadln (limit 255) reads it: up to LF, CR dropped, the characters
-  // after the 255th lost; a last line without LF counts when it keeps something.
-  bool ReadLine(std::string& L) {
-    L.clear();
+  // after the 255th lost; a last line without LF counts when it keeps something. L stays
+  // valid until the next call.
+  bool ReadLine(std::string_view& L) {
+    if (FPos == FEnd && !Fill()) return false;
+    const char* from = FBuf.get() + FPos;
+    const std::size_t avail = FEnd - FPos;
+    if (const void* lf = std::memchr(from, '\n', avail)) {
+      // The common line: inside the block, ending with CR LF or LF, no other CR, short.
+      std::size_t n = std::size_t(static_cast<const char*>(lf) - from);
+      const std::size_t next = FPos + n + 1;
+      if (n > 0 && from[n - 1] == '\r') --n;
+      if (n <= std::size_t(MaxLine) && !std::memchr(from, '\r', n)) {
+        FPos = next;
+        L = std::string_view(from, n);
+        return true;
+      }
+    }
+    FLine.clear();
     for (;;) {
-      if (FPos == FEnd && !Fill()) return !L.empty();
-      const char* from = FBuf.get() + FPos;
-      const std::size_t avail = FEnd - FPos;
-      const void* lf = std::memchr(from, '\n', avail);
-      const std::size_t n = lf ? std::size_t(static_cast<const char*>(lf) - from) : avail;
-      Append(L, from, n);
+      if (FPos == FEnd && !Fill()) {
+        L = FLine;
+        return !FLine.empty();
+      }
+      const char* part = FBuf.get() + FPos;
+      const std::size_t left = FEnd - FPos;
+      const void* lf = std::memchr(part, '\n', left);
+      const std::size_t n = lf ? std::size_t(static_cast<const char*>(lf) - part) : left;
+      Append(FLine, part, n);
       FPos += lf ? n + 1 : n;
-      if (lf) return true;
+      if (lf) {
+        L = FLine;
+        return true;
+      }
     }
   }
   // True when no byte is left in the buffer or the stream.
@@ -213,13 +231,14 @@ class TLineReader {
  private:
   // Keeps the bytes of Part that are not CR while L holds fewer than 255.
   static void Append(std::string& L, const char* Part, std::size_t N) {
-    if (L.size() >= std::size_t(MaxLine)) return;
-    if (!std::memchr(Part, '\r', N)) {
-      L.append(Part, std::min(N, std::size_t(MaxLine) - L.size()));
-      return;
+    while (N > 0 && L.size() < std::size_t(MaxLine)) {
+      const void* cr = std::memchr(Part, '\r', N);
+      const std::size_t run = cr ? std::size_t(static_cast<const char*>(cr) - Part) : N;
+      L.append(Part, std::min(run, std::size_t(MaxLine) - L.size()));
+      if (!cr) return;
+      Part += run + 1;
+      N -= run + 1;
     }
-    for (std::size_t i = 0; i < N && L.size() < std::size_t(MaxLine); ++i)
-      if (Part[i] != '\r') L += Part[i];
   }
   bool Fill() {
     const int32_t n = FStream.Read(FBuf.get(), static_cast<int32_t>(BlockSize));
@@ -232,9 +251,10 @@ class TLineReader {
   std::unique_ptr<char[]> FBuf;
   std::size_t FPos = 0;
   std::size_t FEnd = 0;
+  std::string FLine;  // a line that needs its CRs taken out or its tail cut
 };
 
-bool ReadLine(TLineReader& R, TStreamOptions& O, std::string& L) {
+bool ReadLine(TLineReader& R, TStreamOptions& O, std::string_view& L) {
   if (!R.ReadLine(L)) return false;
   ++O.LineNo;
   return true;
@@ -248,9 +268,12 @@ std::size_t LeadingBlanks(std::string_view L) {
   return n;
 }
 
-// An empty prefix starts nothing.
-bool StartsWith(std::string_view L, const std::string& Prefix) {
-  return !Prefix.empty() && L.substr(0, Prefix.size()) == Prefix;
+// L, which starts with Lead blanks, starts with Prefix; an empty prefix starts nothing.
+bool StartsWith(std::string_view L, std::size_t Lead, const std::string& Prefix) {
+  if (Prefix.empty()) return false;
+  // L has no blank at Lead where the prefix (normally all blanks) has one.
+  if (Lead < Prefix.size() && Prefix[Lead] == ' ') return false;
+  return L.substr(0, Prefix.size()) == Prefix;
 }
 
 // L without the characters up to blank at both ends (as SysUtils::Trim cuts).
@@ -293,11 +316,44 @@ bool HoldsNonFinite(const TypInfo::TPropInfo* P) {
   return t == TypInfo::ftSingle || t == TypInfo::ftDouble || t == TypInfo::ftExtended;
 }
 
+// A float as the writer writes it ("-123.456": digits, at most one current decimal
+// separator with digits on both sides, 19 digits at most), converted to the value
+// StrToFloat gives: the digits make an exact integer and the power of ten an exact
+// long double, so the one division rounds once, as the full conversion does.
+bool PlainFloat(std::string_view T, long double& Value) {
+  static constexpr long double Pow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                          1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                          1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+  const char sep = SysUtils::FormatSettings.DecimalSeparator;
+  std::size_t i = 0;
+  const bool minus = !T.empty() && T[0] == '-';
+  if (minus) ++i;
+  uint64_t digits = 0;
+  int count = 0, before = -1;
+  for (; i < T.size(); ++i) {
+    const char c = T[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return false;
+      digits = digits * 10 + uint64_t(c - '0');
+    } else if (c == sep && before < 0 && count > 0) {
+      before = count;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || before == count) return false;
+  const int decimals = before < 0 ? 0 : count - before;
+  Value = static_cast<long double>(digits) / Pow10[decimals];
+  if (minus) Value = -Value;
+  return true;
+}
+
 // Sets property P of X from its text; 0 when it has no text form to set (as
 // ClassSetPropStr). A float field that can hold them takes the non-finite texts too.
 int SetPropFromText(TVXObj* X, const TypInfo::TPropInfo* P, const std::string& Text) {
   long double v;
-  if (P->Kind() == TypInfo::tkFloat && P->SetFloat && HoldsNonFinite(P) && NonFiniteValue(Text, v)) {
+  if (P->Kind() == TypInfo::tkFloat && P->SetFloat &&
+      (PlainFloat(Text, v) || (HoldsNonFinite(P) && NonFiniteValue(Text, v)))) {
     P->SetFloat(X, v);
     return PropUtl::GetTypeSize(P->PropType);
   }
@@ -366,14 +422,23 @@ class TContinuation {
 bool LoadBlock(TVXObj* P, TLineReader& R, TStreamOptions& Options, TVXObj*& Obj);
 void LoadBody(TVXObj* X, TLineReader& R, TStreamOptions& Options);
 
+// Where " begin" stands in Head, or npos: found through its rarer letter.
+std::size_t BeginAt(std::string_view Head) {
+  for (std::size_t at = Head.find('b', 1); at != std::string_view::npos; at = Head.find('b', at + 1))
+    if (Head[at - 1] == ' ' && Head.substr(at, 5) == "begin") return at - 1;
+  return std::string_view::npos;
+}
+
 // Reads a begin line (PendingLine, or the next line) and the block it opens as a new
 // child of P.
 bool LoadBlock(TVXObj* P, TLineReader& R, TStreamOptions& Options, TVXObj*& Obj) {
   Obj = nullptr;
-  std::string L;
+  std::string pending;
+  std::string_view L;
   if (!Options.PendingLine.empty()) {
-    L = std::move(Options.PendingLine);
+    pending = std::move(Options.PendingLine);
     Options.PendingLine.clear();
+    L = pending;
   } else {
     bool got = ReadLine(R, Options, L);
     // Blank lines between and after top-level blocks are skipped.
@@ -385,11 +450,11 @@ bool LoadBlock(TVXObj* P, TLineReader& R, TStreamOptions& Options, TVXObj*& Obj)
     }
   }
   const std::size_t at = L.find(" begin");
-  if (at == std::string::npos)
+  if (at == std::string_view::npos)
     RaiseError(P, erAscFormat, "Invalid ASC format - \" begin\" missing. Line " + LineNoText(Options));
   if (Options.Indent.size() + 2 > MaxLine)
     RaiseError(P, erAscFormat, "Invalid ASC format - nesting too deep. Line " + LineNoText(Options));
-  const TVXRecID id = VXRecTyp::StrToVXRecID(SysUtils::Trim(std::string_view(L).substr(0, at)));
+  const TVXRecID id = VXRecTyp::StrToVXRecID(SysUtils::Trim(L.substr(0, at)));
   TChangeLock lock(P);
   Obj = P->Add(id);
   Options.Indent += "  ";
@@ -400,18 +465,30 @@ bool LoadBlock(TVXObj* P, TLineReader& R, TStreamOptions& Options, TVXObj*& Obj)
   return true;
 }
 
+// The property of X named Name. Property lines come in property order, so the one after
+// Last is tried before the name is looked up.
+TypInfo::PPropInfo FindProp(TVXObj* X, const TypInfo::TPropList& Props, int Last, std::string_view Name) {
+  if (TypInfo::PPropInfo p = Props.At(Last + 1); p && p->Name == Name) return p;
+  TypInfo::PPropInfo p = nullptr;
+  return PropUtl::ClassGetPropInfo(X, Name, p) ? p : nullptr;
+}
+
 // Reads the lines of a body (after its begin line) into X, up to and with its end line.
 void LoadBody(TVXObj* X, TLineReader& R, TStreamOptions& Options) {
   // A file object takes no record, in this form as in the binary one.
   if (X->GetRecID() == VXRecTyp::VXFRecID) RaiseError(X, erRecordIntoFileObj, "VXF can not LoadRecFromStream");
   TChangeLock lock(X);
+  const TypInfo::TPropList& props = TypInfo::GetPropList(X);
+  const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
+  int last = -1;  // the index of the last property set
   // The last property line of this body set a text field: its continuation lines come
   // before the end and begin rules (a structural line stands at the block's own
   // indentation, shorter than any continuation prefix).
   bool textOpen = false;
   bool dataRead = false;
   TContinuation cont(X);
-  std::string L;
+  std::string_view L;
+  std::string value;
   for (;;) {
     if (!ReadLine(R, Options, L)) {
       cont.Flush();
@@ -430,19 +507,20 @@ void LoadBody(TVXObj* X, TLineReader& R, TStreamOptions& Options) {
       }
       continue;
     }
-    const bool startsWithPrefix = StartsWith(L, Options.ContPrefix);
+    const std::size_t lead = LeadingBlanks(L);
+    const bool startsWithPrefix = StartsWith(L, lead, Options.ContPrefix);
     if (textOpen && startsWithPrefix) {
       cont.Add(L, Options);
       continue;
     }
     // A block opens only where no "=" stands before its key.
     const std::size_t eq = L.find('=');
-    const std::string_view head = std::string_view(L).substr(0, eq);
-    const bool dataBegin = head.find("Data begin") != std::string_view::npos;
-    const bool begin = !dataBegin && head.find(" begin") != std::string_view::npos;
-    const bool end = Trimmed(L) == "end";
-    const std::size_t lead = LeadingBlanks(L);
-    const bool propertyLine = eq != std::string::npos && lead <= Options.Indent.size();
+    const std::string_view head = L.substr(0, eq);
+    const std::size_t beginAt = BeginAt(head);
+    const bool dataBegin = beginAt != std::string_view::npos && head.find("Data begin") != std::string_view::npos;
+    const bool begin = !dataBegin && beginAt != std::string_view::npos;
+    const bool end = lead < L.size() && L[lead] == 'e' && Trimmed(L) == "end";
+    const bool propertyLine = eq != std::string_view::npos && lead <= Options.Indent.size();
     if (dataBegin || begin || end || propertyLine || !(IsBlank(L) || startsWithPrefix)) cont.Flush();
     if (dataBegin) {
       if (X->GetChildType() == ctDataChild && (X->GetFlags() & ofDataInFile))
@@ -469,14 +547,16 @@ void LoadBody(TVXObj* X, TLineReader& R, TStreamOptions& Options) {
       break;
     }
     if (propertyLine) {
-      Options.ContPrefix.assign(eq + 1, ' ');
-      const std::string_view name = std::string_view(L).substr(lead, eq - lead);
-      const std::string value = L.substr(eq + 1);
-      TypInfo::PPropInfo p = nullptr;
-      if (!PropUtl::ClassGetPropInfo(X, name, p) || SetPropFromText(X, p, value) == 0)
+      if (Options.ContPrefix.size() != eq + 1) Options.ContPrefix.assign(eq + 1, ' ');
+      const std::string_view name = L.substr(lead, eq - lead);
+      value.assign(L.substr(eq + 1));
+      TypInfo::PPropInfo p = FindProp(X, props, last, name);
+      if (!p || SetPropFromText(X, p, value) == 0)
         RaiseError(X, erAscFieldValue, std::string(name) + "=" + value);
       Options.LastField = name;
-      textOpen = IsTextField(X, p->Index);
+      last = p->Index;
+      const VXObjDes::TVXObjFldDesc* fld = FieldOf(desc, last);
+      textOpen = fld && IsStringProp(p->Kind());
       continue;
     }
     if (IsBlank(L) || startsWithPrefix) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -12,6 +13,7 @@
 #include "vexalib/objects/VXObjVXF.h"
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/Streams.h"
+#include "vexalib/platform/SysUtils.h"
 
 namespace {
 
@@ -323,6 +325,34 @@ TEST_F(ASCTest, NonFiniteFloatsAreWrittenAndReadBack) {
   }
   // Other words stay conversion errors.
   EXPECT_EQ(ReadError(Join({"AVL begin", "  Ratio=INFINITE", "end"})).rfind("other: ", 0), 0u);
+}
+
+// The float texts the writer writes are read to the value the full conversion gives, with
+// either decimal separator; other forms take the full conversion.
+TEST_F(ASCTest, FloatTextsReadAsTheFullConversionReadsThem) {
+  const char* texts[] = {"3.14159", "-0.00125", "1200", "0.1", "-0", "46377.1", "9999999999999999999",
+                         "0.0000000000000000001", "123456789012345678", "1e5", "12.", "1.5.5x", "00.30"};
+  const char savedSep = SysUtils::FormatSettings.DecimalSeparator;
+  for (const char sep : {'.', ','}) {
+    SysUtils::FormatSettings.DecimalSeparator = sep;
+    for (std::string t : texts) {
+      if (sep == ',') std::replace(t.begin(), t.end(), '.', ',');
+      SCOPED_TRACE(t);
+      long double want = 0;
+      const bool valid = SysUtils::TryStrToFloat(t, want);
+      Back->Clear();
+      const std::string e = ReadError(Join({"AVL begin", "  Ratio=" + t, "end"}));
+      if (!valid) {
+        EXPECT_NE(e, "no error");
+        continue;
+      }
+      ASSERT_EQ(e, "no error");
+      const double got = static_cast<TAscValues*>(Back->GetChild(0))->FRatio;
+      EXPECT_EQ(got, static_cast<double>(want));
+      EXPECT_EQ(std::signbit(got), std::signbit(want));
+    }
+  }
+  SysUtils::FormatSettings.DecimalSeparator = savedSep;
 }
 
 TEST_F(ASCTest, PlainTextFieldsTakeContinuationLinesAfterTheirPrefix) {
