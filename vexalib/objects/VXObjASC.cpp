@@ -74,6 +74,7 @@ class TLineWriter {
     std::size_t room = n;
     for (const std::string_view part : {Indent, A, B, C}) {
       const std::size_t k = std::min(part.size(), room);
+      if (k == 0) continue;  // an empty part may have no data pointer
       std::memcpy(out, part.data(), k);
       out += k;
       room -= k;
