@@ -70,6 +70,29 @@ long double GetExtended(const uint8_t* AIn) {
   return v;
 }
 
+// A float's binary form as a long double.
+long double FloatFromBinary(TFloatType AType, const uint8_t* AIn) {
+  switch (AType) {
+    case ftSingle: {
+      float f;
+      std::memcpy(&f, AIn, 4);
+      return f;
+    }
+    case ftDouble: {
+      double d;
+      std::memcpy(&d, AIn, 8);
+      return d;
+    }
+    case ftExtended:
+      return GetExtended(AIn);
+    case ftComp:
+      return static_cast<long double>(static_cast<int64_t>(GetLE(AIn, 8)));
+    case ftCurr:
+      return static_cast<long double>(static_cast<int64_t>(GetLE(AIn, 8))) / 10000.0L;
+  }
+  return 0;
+}
+
 // Halves to even (the default rounding mode), saturating at the ends of the range: the
 // rounding of TypInfo::detail::RoundToInt64, through llrint, which leaves the rounding
 // mode alone and so costs a single conversion.
@@ -540,31 +563,12 @@ int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::T
       if (p->SetOrd && OrdinalInRange(p->PropType, v)) p->SetOrd(Obj, v);
     } else if (kind == tkFloat) {
       const uint8_t* buf = src.Take(size);
-      long double v = 0;
-      switch (p->PropType->FloatType) {
-        case ftSingle: {
-          float f;
-          std::memcpy(&f, buf, 4);
-          v = f;
-          break;
-        }
-        case ftDouble: {
-          double d;
-          std::memcpy(&d, buf, 8);
-          v = d;
-          break;
-        }
-        case ftExtended:
-          v = GetExtended(buf);
-          break;
-        case ftComp:
-          v = static_cast<long double>(static_cast<int64_t>(GetLE(buf, 8)));
-          break;
-        case ftCurr:
-          v = static_cast<long double>(static_cast<int64_t>(GetLE(buf, 8))) / 10000.0L;
-          break;
-      }
-      if (p->SetFloat) p->SetFloat(Obj, v);
+      // Into the member's own type, without a long double between; a property made by
+      // hand may have SetFloat only.
+      if (p->SetFloatBinary)
+        p->SetFloatBinary(Obj, buf);
+      else if (p->SetFloat)
+        p->SetFloat(Obj, FloatFromBinary(p->PropType->FloatType, buf));
     } else if (kind == tkString) {
       const uint8_t* buf = src.Take(size);
       const int n = p->PropType->MaxLength;

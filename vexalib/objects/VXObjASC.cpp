@@ -1,6 +1,10 @@
 #include "vexalib/objects/VXObjASC.h"
 
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexalib/objects/PropUtl.h"
@@ -9,7 +13,6 @@
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TypInfo.h"
 #include "vexalib/util/BinHex.h"
-#include "vexalib/util/WinUtl.h"
 
 namespace vexa::VXObjASC {
 
@@ -22,45 +25,22 @@ namespace {
 constexpr int32_t MaxLine = 255;
 constexpr int DataChunk = 36;  // bytes per hex line: 72 digits
 
+// The error Code of the object framework for X (the object being read): always raises.
+[[noreturn]] void RaiseError(const TVXObj* X, int Code, const std::string& Text) {
+  RaiseVXObjError(X->GetRecID(), Code, Text);
+}
+
 bool IsWritten(const TVXObj* Child, uint32_t Options) {
   const uint32_t f = Child->GetFlags();
   if (f & ofNotSaved) return false;
   return !(Options & VXObjVXF::soSelectedOnly) || (f & ofSelected);
 }
 
-// True when property index Index is a field with ffMemo.
-bool IsMemoProp(const TVXObj* X, int Index) {
-  const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
-  if (!desc || Index < desc->GetFirstPropIndex()) return false;
-  const VXObjDes::TVXObjFldDesc* fld = desc->GetFields().FindByPropIndex(Index);
-  return fld && fld->GetIsMemo();
-}
-
 bool IsStringProp(TypInfo::TTypeKind K) {
   return K == TypInfo::tkString || K == TypInfo::tkLString || K == TypInfo::tkWString;
 }
 
-// True when property index Index is a field holding text (short or long string): a field
-// whose value may go on over continuation lines.
-bool IsTextField(const TVXObj* X, int Index) {
-  const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
-  if (!desc || Index < desc->GetFirstPropIndex()) return false;
-  const VXObjDes::TVXObjFldDesc* fld = desc->GetFields().FindByPropIndex(Index);
-  return fld && fld->GetProp() && IsStringProp(fld->GetProp()->Kind());
-}
-
 bool HasLineBreak(const std::string& Text) { return Text.find_first_of("\r\n") != std::string::npos; }
-
-// Where Key (" begin" or "Data begin") opens a block on line L: its first occurrence, when
-// no "=" stands before it; npos otherwise. A property line always has its "=" first, so
-// a value that holds Key does not start a block.
-std::size_t BlockKeyAt(const std::string& L, const char* Key) {
-  const std::size_t at = L.find(Key);
-  if (at == std::string::npos || L.find('=') < at) return std::string::npos;
-  return at;
-}
-bool IsDataBeginLine(const std::string& L) { return BlockKeyAt(L, "Data begin") != std::string::npos; }
-bool IsBeginLine(const std::string& L) { return BlockKeyAt(L, " begin") != std::string::npos; }
 
 // The lines of a memo text: split at CR LF, LF or a lone CR.
 std::vector<std::string> MemoLines(const std::string& Text) {
@@ -77,80 +57,330 @@ std::vector<std::string> MemoLines(const std::string& Text) {
   return lines;
 }
 
-// A property or continuation line, cut to the 255 characters a line holds.
-void WritePropLine(Classes::TStream& S, std::string Line) {
-  if (Line.size() > std::size_t(MaxLine)) Line.resize(MaxLine);
-  WinUtl::StreamWriteln(S, Line);
+// ---------------------------------------------------------------------------------------
+// Writing: lines are built in one buffer that goes to the stream in large writes.
+
+constexpr std::size_t FlushAt = 64 * 1024;
+
+class TLineWriter {
+ public:
+  explicit TLineWriter(Classes::TStream& AStream) : FStream(AStream) { FBuf.reserve(FlushAt + 1024); }
+  // Appends Indent, the parts and CR LF; the line (without CR LF) cut to 255 characters.
+  void Line(std::string_view Indent, std::string_view A, std::string_view B = {}, std::string_view C = {}) {
+    const std::size_t start = FBuf.size();
+    const std::size_t n = std::min(Indent.size() + A.size() + B.size() + C.size(), std::size_t(MaxLine));
+    FBuf.resize(start + n + 2);
+    char* out = FBuf.data() + start;
+    std::size_t room = n;
+    for (const std::string_view part : {Indent, A, B, C}) {
+      const std::size_t k = std::min(part.size(), room);
+      if (k == 0) continue;  // an empty part may have no data pointer
+      std::memcpy(out, part.data(), k);
+      out += k;
+      room -= k;
+    }
+    out[0] = '\r';
+    out[1] = '\n';
+    if (FBuf.size() >= FlushAt) Flush();
+  }
+  void Flush() {
+    if (FBuf.empty()) return;
+    FStream.WriteBuffer(FBuf.data(), static_cast<int32_t>(FBuf.size()));
+    FBuf.clear();
+  }
+
+ private:
+  Classes::TStream& FStream;
+  std::string FBuf;
+};
+
+// The field descriptor of property index Index of X, or none.
+const VXObjDes::TVXObjFldDesc* FieldOf(const VXObjDes::TVXObjDesc* Desc, int Index) {
+  if (!Desc) return nullptr;
+  const int k = Index - Desc->GetFirstPropIndex();
+  if (k < 0) return nullptr;
+  if (k < Desc->GetFieldCount()) {
+    const VXObjDes::TVXObjFldDesc* f = Desc->GetField(k);
+    if (f && f->GetPropIndex() == Index) return f;
+  }
+  return Desc->GetFields().FindByPropIndex(Index);
 }
 
-void WriteBlock(TVXObj* X, Classes::TStream& S, TStreamOptions& O) {
+void WriteDataBlock(TVXObj* X, TLineWriter& W, const std::string& Indent) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  Classes::TStream* data = X->GetData();
+  W.Line(Indent, "Data begin");
+  const std::string inner = Indent + "  ";
+  const int64_t keep = data->Position();
+  data->SetPosition(0);
+  unsigned char chunk[DataChunk];
+  char hex[2 * DataChunk];
+  for (;;) {
+    const int32_t n = data->Read(chunk, DataChunk);
+    if (n <= 0) break;
+    for (int32_t i = 0; i < n; ++i) {
+      hex[2 * i] = Digits[chunk[i] >> 4];
+      hex[2 * i + 1] = Digits[chunk[i] & 15];
+    }
+    W.Line(inner, std::string_view(hex, std::size_t(2 * n)));
+  }
+  data->SetPosition(keep);
+  W.Line(Indent, "end");
+}
+
+void WriteBlock(TVXObj* X, TLineWriter& W, TStreamOptions& O) {
   if (X->GetRecLen() < X->GetMinRecLen()) X->SetRecLen(X->GetMinRecLen());
-  WinUtl::StreamWriteln(S, O.Indent + VXRecTyp::VXRecIDToStrStrip(X->GetRecID()) + " begin");
+  W.Line(O.Indent, VXRecTyp::VXRecIDToStrStrip(X->GetRecID()), " begin");
   O.Indent += "  ";
-  std::string name, value;
-  for (int i = 0; PropUtl::ClassGetPropNameAndValue(X, i, name, value, MaxLine); ++i) {
+  const TypInfo::TPropList& props = TypInfo::GetPropList(X);
+  const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
+  std::string value;
+  for (int i = 0; i < props.Count(); ++i) {
+    const TypInfo::TPropInfo* p = props[i];
+    const std::string_view name = std::string_view(p->Name).substr(0, MaxLine);
+    PropUtl::ClassGetPropStr(X, i, value);
     // A text field that holds line breaks goes over continuation lines like a memo, so
     // that no part of it stands on a line of its own.
-    const bool memo = IsMemoProp(X, i);
-    if (!memo && !(HasLineBreak(value) && IsTextField(X, i))) {
-      WritePropLine(S, O.Indent + name + "=" + value);
+    const VXObjDes::TVXObjFldDesc* fld = FieldOf(desc, i);
+    const bool memo = fld && fld->GetIsMemo();
+    if (!memo && !(fld && fld->GetProp() && IsStringProp(fld->GetProp()->Kind()) && HasLineBreak(value))) {
+      W.Line(O.Indent, name, "=", value);
       continue;
     }
     if (value.empty()) continue;
     const std::vector<std::string> lines = MemoLines(value);
-    WritePropLine(S, O.Indent + name + "=" + lines[0]);
+    W.Line(O.Indent, name, "=", lines[0]);
     const std::string prefix = O.Indent + std::string(name.size() + 1, ' ');
-    for (std::size_t k = 1; k < lines.size(); ++k) WritePropLine(S, prefix + lines[k]);
+    for (std::size_t k = 1; k < lines.size(); ++k) W.Line(prefix, lines[k]);
   }
   switch (X->GetChildType()) {
-    case ctDataChild: {
+    case ctDataChild:
       // No stream is made for an object without data (the VXF form does the same).
-      if (X->GetDataLen() <= 0) break;
-      Classes::TStream* data = X->GetData();
-      WinUtl::StreamWriteln(S, O.Indent + "Data begin");
-      const int64_t keep = data->Position();
-      data->SetPosition(0);
-      std::string chunk(DataChunk, '\0');
-      for (;;) {
-        const int32_t n = data->Read(chunk.data(), DataChunk);
-        if (n <= 0) break;
-        WinUtl::StreamWriteln(S, O.Indent + "  " + BinHex::StringToHex(chunk.substr(0, n)));
-      }
-      data->SetPosition(keep);
-      WinUtl::StreamWriteln(S, O.Indent + "end");
+      if (X->GetDataLen() > 0) WriteDataBlock(X, W, O.Indent);
       break;
-    }
     case ctObjChildren:
       for (TVXObj* c : X->GetChildList())
-        if (IsWritten(c, O.Options)) WriteBlock(c, S, O);
+        if (IsWritten(c, O.Options)) WriteBlock(c, W, O);
       break;
     default:
       break;
   }
   O.Indent.resize(O.Indent.size() - 2);
-  WinUtl::StreamWriteln(S, O.Indent + "end");
+  W.Line(O.Indent, "end");
 }
 
-bool ReadLine(Classes::TStream& S, TStreamOptions& O, std::string& L) {
-  if (!WinUtl::StreamReadln(S, L, MaxLine)) return false;
+// ---------------------------------------------------------------------------------------
+// Reading: lines are taken from a block buffer; the stream is put back after the last
+// line taken when the read ends, however it ends.
+
+class TLineReader {
+ public:
+  static constexpr std::size_t BlockSize = 64 * 1024;
+
+  explicit TLineReader(Classes::TStream& AStream) : FStream(AStream), FBuf(new char[BlockSize]) {}
+  TLineReader(const TLineReader&) = delete;
+  TLineReader& operator=(const TLineReader&) = delete;
+  // The bytes read ahead go back to the stream: its position is just after the last line taken.
+  ~TLineReader() {
+    if (FEnd == FPos) return;
+    try {
+      FStream.Seek(-static_cast<int64_t>(FEnd - FPos), Classes::soCurrent);
+    } catch (const System::Exception&) {
+      // a stream that cannot seek back keeps its position at the end of the block
+    }
+  }
+
+  // One line as StreamReadln (limit 255) reads it: up to LF, CR dropped, the characters
+  // after the 255th lost; a last line without LF counts when it keeps something. L stays
+  // valid until the next call.
+  bool ReadLine(std::string_view& L) {
+    if (FPos == FEnd && !Fill()) return false;
+    const char* from = FBuf.get() + FPos;
+    const std::size_t avail = FEnd - FPos;
+    if (const void* lf = std::memchr(from, '\n', avail)) {
+      // The common line: inside the block, ending with CR LF or LF, no other CR, short.
+      std::size_t n = std::size_t(static_cast<const char*>(lf) - from);
+      const std::size_t next = FPos + n + 1;
+      if (n > 0 && from[n - 1] == '\r') --n;
+      if (n <= std::size_t(MaxLine) && !std::memchr(from, '\r', n)) {
+        FPos = next;
+        L = std::string_view(from, n);
+        return true;
+      }
+    }
+    FLine.clear();
+    for (;;) {
+      if (FPos == FEnd && !Fill()) {
+        L = FLine;
+        return !FLine.empty();
+      }
+      const char* part = FBuf.get() + FPos;
+      const std::size_t left = FEnd - FPos;
+      const void* lf = std::memchr(part, '\n', left);
+      const std::size_t n = lf ? std::size_t(static_cast<const char*>(lf) - part) : left;
+      Append(FLine, part, n);
+      FPos += lf ? n + 1 : n;
+      if (lf) {
+        L = FLine;
+        return true;
+      }
+    }
+  }
+  // True when no byte is left in the buffer or the stream.
+  bool AtEnd() { return FPos == FEnd && !Fill(); }
+
+ private:
+  // Keeps the bytes of Part that are not CR while L holds fewer than 255.
+  static void Append(std::string& L, const char* Part, std::size_t N) {
+    while (N > 0 && L.size() < std::size_t(MaxLine)) {
+      const void* cr = std::memchr(Part, '\r', N);
+      const std::size_t run = cr ? std::size_t(static_cast<const char*>(cr) - Part) : N;
+      L.append(Part, std::min(run, std::size_t(MaxLine) - L.size()));
+      if (!cr) return;
+      Part += run + 1;
+      N -= run + 1;
+    }
+  }
+  bool Fill() {
+    const int32_t n = FStream.Read(FBuf.get(), static_cast<int32_t>(BlockSize));
+    FPos = 0;
+    FEnd = n > 0 ? std::size_t(n) : 0;
+    return FEnd > 0;
+  }
+
+  Classes::TStream& FStream;
+  std::unique_ptr<char[]> FBuf;
+  std::size_t FPos = 0;
+  std::size_t FEnd = 0;
+  std::string FLine;  // a line that needs its CRs taken out or its tail cut
+};
+
+bool ReadLine(TLineReader& R, TStreamOptions& O, std::string_view& L) {
+  if (!R.ReadLine(L)) return false;
   ++O.LineNo;
   return true;
 }
 
-std::size_t LeadingBlanks(const std::string& L) {
+std::string LineNoText(const TStreamOptions& O) { return std::to_string(O.LineNo); }
+
+std::size_t LeadingBlanks(std::string_view L) {
   std::size_t n = 0;
   while (n < L.size() && L[n] == ' ') ++n;
   return n;
 }
 
-// An empty prefix starts nothing.
-bool StartsWith(const std::string& L, const std::string& Prefix) {
-  return !Prefix.empty() && L.compare(0, Prefix.size(), Prefix) == 0;
+// L, which starts with Lead blanks, starts with Prefix; an empty prefix starts nothing.
+bool StartsWith(std::string_view L, std::size_t Lead, const std::string& Prefix) {
+  if (Prefix.empty()) return false;
+  // L has no blank at Lead where the prefix (normally all blanks) has one.
+  if (Lead < Prefix.size() && Prefix[Lead] == ' ') return false;
+  return L.substr(0, Prefix.size()) == Prefix;
 }
 
-bool IsBlank(const std::string& L) { return SysUtils::Trim(L).empty(); }
+// L without the characters up to blank at both ends (as SysUtils::Trim cuts).
+std::string_view Trimmed(std::string_view L) {
+  std::size_t a = 0, b = L.size();
+  while (a < b && static_cast<unsigned char>(L[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(L[b - 1]) <= ' ') --b;
+  return L.substr(a, b - a);
+}
+
+bool IsBlank(std::string_view L) { return Trimmed(L).empty(); }
 
 void PopIndent(TStreamOptions& O) { O.Indent.resize(O.Indent.size() >= 2 ? O.Indent.size() - 2 : 0); }
+
+// The values a float field writes for infinity and not-a-number ("INF", "-INF", "NAN",
+// FloatToRoundStr's texts), in either case of letters.
+bool NonFiniteValue(std::string_view T, long double& Value) {
+  const bool minus = !T.empty() && T[0] == '-';
+  if (!T.empty() && (T[0] == '-' || T[0] == '+')) {
+    T.remove_prefix(1);
+    if (SysUtils::SameText(T, "INF")) {
+      Value = minus ? -std::numeric_limits<long double>::infinity() : std::numeric_limits<long double>::infinity();
+      return true;
+    }
+    return false;
+  }
+  if (SysUtils::SameText(T, "INF")) {
+    Value = std::numeric_limits<long double>::infinity();
+    return true;
+  }
+  if (SysUtils::SameText(T, "NAN")) {
+    Value = std::numeric_limits<long double>::quiet_NaN();
+    return true;
+  }
+  return false;
+}
+
+bool HoldsNonFinite(const TypInfo::TPropInfo* P) {
+  const TypInfo::TFloatType t = P->PropType->FloatType;
+  return t == TypInfo::ftSingle || t == TypInfo::ftDouble || t == TypInfo::ftExtended;
+}
+
+// A float as the writer writes it ("-123.456": digits, at most one current decimal
+// separator with digits on both sides, 19 digits at most), converted to the value
+// StrToFloat gives: the digits make an exact integer and the power of ten an exact
+// long double, so the one division rounds once, as the full conversion does.
+bool PlainFloat(std::string_view T, long double& Value) {
+  static constexpr long double Pow10[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                          1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                          1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+  const char sep = SysUtils::FormatSettings.DecimalSeparator;
+  std::size_t i = 0;
+  const bool minus = !T.empty() && T[0] == '-';
+  if (minus) ++i;
+  uint64_t digits = 0;
+  int count = 0, before = -1;
+  for (; i < T.size(); ++i) {
+    const char c = T[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return false;
+      digits = digits * 10 + uint64_t(c - '0');
+    } else if (c == sep && before < 0 && count > 0) {
+      before = count;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || before == count) return false;
+  const int decimals = before < 0 ? 0 : count - before;
+  Value = static_cast<long double>(digits) / Pow10[decimals];
+  if (minus) Value = -Value;
+  return true;
+}
+
+// Sets property P of X from its text; 0 when it has no text form to set (as
+// ClassSetPropStr). A float field that can hold them takes the non-finite texts too.
+int SetPropFromText(TVXObj* X, const TypInfo::TPropInfo* P, const std::string& Text) {
+  long double v;
+  if (P->Kind() == TypInfo::tkFloat && P->SetFloat &&
+      (PlainFloat(Text, v) || (HoldsNonFinite(P) && NonFiniteValue(Text, v)))) {
+    P->SetFloat(X, v);
+    return PropUtl::GetTypeSize(P->PropType);
+  }
+  return PropUtl::ClassSetPropStr(X, P->Index, Text);
+}
+
+// True when the text form of P takes Text as a whole: integers and sets as a complete
+// number, enumerations as a value name, floats as a complete number or a non-finite text.
+// Texts take anything; kinds without a text form ignore it.
+bool TakesText(const TypInfo::TPropInfo* P, const std::string& Text) {
+  switch (P->Kind()) {
+    case TypInfo::tkInteger:
+    case TypInfo::tkSet: {
+      int32_t i;
+      return SysUtils::TryStrToInt(Text, i);
+    }
+    case TypInfo::tkEnumeration:
+      return TypInfo::GetEnumValue(P->PropType, Text) >= 0;
+    case TypInfo::tkFloat: {
+      long double v;
+      return SysUtils::TryStrToFloat(Text, v) || (HoldsNonFinite(P) && NonFiniteValue(Text, v));
+    }
+    default:
+      return true;
+  }
+}
 
 // The continuation lines of one field, collected and set once when the next other line
 // comes, so that a long memo costs time in proportion to its length.
@@ -158,137 +388,142 @@ class TContinuation {
  public:
   explicit TContinuation(TVXObj* AX) : FX(AX) {}
   // Appends CR LF and the part of L after the prefix to the field named LastField.
-  void Add(const std::string& L, const TStreamOptions& O) {
-    if (FIndex < 0) {
+  void Add(std::string_view L, const TStreamOptions& O) {
+    if (!FProp) {
       const VXObjDes::TVXObjDesc* desc = FX->GetObjDesc();
       const int index = PropUtl::GetPropIndex(FX, O.LastField);
       if (!desc || index < desc->GetFirstPropIndex() || !desc->GetFields().FindByPropIndex(index))
-        FX->SetResult(4019, O.LastField);
+        RaiseError(FX, erUnknownField, O.LastField);
       FText.clear();
-      if (!PropUtl::ClassGetPropStr(FX, index, FText)) FX->SetResult(4026, O.LastField + "=" + FText);
-      FIndex = index;
+      if (!PropUtl::ClassGetPropStr(FX, index, FText)) RaiseError(FX, erAscUnknownField, O.LastField + "=" + FText);
+      FProp = TypInfo::GetPropList(FX)[index];
       FName = O.LastField;
     }
     FText += "\r\n";
-    if (L.size() > O.ContPrefix.size()) FText.append(L, O.ContPrefix.size(), std::string::npos);
+    if (L.size() > O.ContPrefix.size()) FText.append(L.substr(O.ContPrefix.size()));
   }
-  // Sets the collected text; error 4027 when the field rejects it.
+  // Sets the collected text; error 4027 when the field rejects it (a field that is not
+  // text takes no continuation: its new text is no complete value).
   void Flush() {
-    if (FIndex < 0) return;
-    const int index = FIndex;
-    FIndex = -1;
-    if (PropUtl::ClassSetPropStr(FX, index, FText) == 0) FX->SetResult(4027, FName + "=" + FText);
+    if (!FProp) return;
+    const TypInfo::TPropInfo* p = FProp;
+    FProp = nullptr;
+    if (!TakesText(p, FText) || SetPropFromText(FX, p, FText) == 0)
+      RaiseError(FX, erAscFieldValue, FName + "=" + FText);
     FText.clear();
   }
 
  private:
   TVXObj* FX;
-  int FIndex = -1;
+  const TypInfo::TPropInfo* FProp = nullptr;
   std::string FName;
   std::string FText;
 };
 
-class TAscForm : public VXObjVXF::TVXObjTextForm {
- public:
-  void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) override {
-    VXObjASC::SaveToStream(X, Stream, Options);
-  }
-  bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) override {
-    return VXObjASC::LoadFromStream(P, Stream, Options, Obj);
-  }
-  void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) override {
-    VXObjASC::LoadRecFromStream(X, Stream, Options);
-  }
-};
+bool LoadBlock(TVXObj* P, TLineReader& R, TStreamOptions& Options, TVXObj*& Obj);
+void LoadBody(TVXObj* X, TLineReader& R, TStreamOptions& Options);
 
-TAscForm AscForm;
-
-// Installed on load, so that the VXF operations reach this form whenever it is linked.
-[[maybe_unused]] const bool AscInstalled = (VXObjVXF::InstallTextForm(&AscForm), true);
-
-}  // namespace
-
-void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
-  if (X->GetRecID() == VXRecTyp::VXFRecID) {
-    for (TVXObj* c : X->GetChildList())
-      if (IsWritten(c, Options.Options)) WriteBlock(c, Stream, Options);
-    Stream.SetSize(Stream.Position());
-    return;
-  }
-  if (X->GetFlags() & ofNotSaved) return;
-  WriteBlock(X, Stream, Options);
+// Where " begin" stands in Head, or npos: found through its rarer letter.
+std::size_t BeginAt(std::string_view Head) {
+  for (std::size_t at = Head.find('b', 1); at != std::string_view::npos; at = Head.find('b', at + 1))
+    if (Head[at - 1] == ' ' && Head.substr(at, 5) == "begin") return at - 1;
+  return std::string_view::npos;
 }
 
-bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {
+// Reads a begin line (PendingLine, or the next line) and the block it opens as a new
+// child of P.
+bool LoadBlock(TVXObj* P, TLineReader& R, TStreamOptions& Options, TVXObj*& Obj) {
   Obj = nullptr;
-  std::string L;
+  std::string pending;
+  std::string_view L;
   if (!Options.PendingLine.empty()) {
-    L = std::move(Options.PendingLine);
+    pending = std::move(Options.PendingLine);
     Options.PendingLine.clear();
+    L = pending;
   } else {
-    if (Stream.Position() >= Stream.Size()) return false;
-    bool got = ReadLine(Stream, Options, L);
+    bool got = ReadLine(R, Options, L);
     // Blank lines between and after top-level blocks are skipped.
     if (Options.Indent.empty())
-      while (got && IsBlank(L)) got = ReadLine(Stream, Options, L);
+      while (got && IsBlank(L)) got = ReadLine(R, Options, L);
     if (!got) {
       if (Options.Indent.empty()) return false;
-      P->SetResult(4017, "Invalid ASC format. Line " + std::to_string(Options.LineNo));
+      RaiseError(P, erAscFormat, "Invalid ASC format. Line " + LineNoText(Options));
     }
   }
   const std::size_t at = L.find(" begin");
-  if (at == std::string::npos)
-    P->SetResult(4017, "Invalid ASC format - \" begin\" missing. Line " + std::to_string(Options.LineNo));
+  if (at == std::string_view::npos)
+    RaiseError(P, erAscFormat, "Invalid ASC format - \" begin\" missing. Line " + LineNoText(Options));
   if (Options.Indent.size() + 2 > MaxLine)
-    P->SetResult(4017, "Invalid ASC format - nesting too deep. Line " + std::to_string(Options.LineNo));
+    RaiseError(P, erAscFormat, "Invalid ASC format - nesting too deep. Line " + LineNoText(Options));
   const TVXRecID id = VXRecTyp::StrToVXRecID(SysUtils::Trim(L.substr(0, at)));
   TChangeLock lock(P);
   Obj = P->Add(id);
   Options.Indent += "  ";
-  VXObjASC::LoadRecFromStream(Obj, Stream, Options);
+  LoadBody(Obj, R, Options);
   // The child was placed when it was made, before its fields were read.
   if (P->GetFlags() & ofSorted) P->PlaceChildBySortStr(Obj);
   lock.Unlock();
   return true;
 }
 
-void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
+// The property of X named Name. Property lines come in property order, so the one after
+// Last is tried before the name is looked up.
+TypInfo::PPropInfo FindProp(TVXObj* X, const TypInfo::TPropList& Props, int Last, std::string_view Name) {
+  if (TypInfo::PPropInfo p = Props.At(Last + 1); p && p->Name == Name) return p;
+  TypInfo::PPropInfo p = nullptr;
+  return PropUtl::ClassGetPropInfo(X, Name, p) ? p : nullptr;
+}
+
+// Reads the lines of a body (after its begin line) into X, up to and with its end line.
+void LoadBody(TVXObj* X, TLineReader& R, TStreamOptions& Options) {
+  // A file object takes no record, in this form as in the binary one.
+  if (X->GetRecID() == VXRecTyp::VXFRecID) RaiseError(X, erRecordIntoFileObj, "VXF can not LoadRecFromStream");
   TChangeLock lock(X);
+  const TypInfo::TPropList& props = TypInfo::GetPropList(X);
+  const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
+  int last = -1;  // the index of the last property set
   // The last property line of this body set a text field: its continuation lines come
   // before the end and begin rules (a structural line stands at the block's own
   // indentation, shorter than any continuation prefix).
   bool textOpen = false;
   bool dataRead = false;
   TContinuation cont(X);
-  std::string L;
+  std::string_view L;
+  std::string value;
   for (;;) {
-    if (!ReadLine(Stream, Options, L)) {
+    if (!ReadLine(R, Options, L)) {
       cont.Flush();
-      X->SetResult(4017, "Invalid Asc format: \"end\" missing. Line " + std::to_string(Options.LineNo));
+      RaiseError(X, erAscFormat, "Invalid Asc format: \"end\" missing. Line " + LineNoText(Options));
     }
     if (Options.InData) {
-      const std::string t = SysUtils::Trim(L);
+      const std::string_view t = Trimmed(L);
       if (t == "end") {
         Options.InData = false;
         // The data block is the whole data: nothing stays behind it.
         Classes::TStream* data = X->GetData();
         data->SetSize(data->Position());
       } else {
-        const std::string bytes = BinHex::HexToString(t);
+        const std::string bytes = BinHex::HexToString(std::string(t));
         X->GetData()->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
       }
       continue;
     }
-    if (textOpen && StartsWith(L, Options.ContPrefix)) {
+    const std::size_t lead = LeadingBlanks(L);
+    const bool startsWithPrefix = StartsWith(L, lead, Options.ContPrefix);
+    if (textOpen && startsWithPrefix) {
       cont.Add(L, Options);
       continue;
     }
-    const bool startsWithPrefix = StartsWith(L, Options.ContPrefix);
+    // A block opens only where no "=" stands before its key.
     const std::size_t eq = L.find('=');
-    const bool propertyLine = eq != std::string::npos && LeadingBlanks(L) <= Options.Indent.size();
-    const bool structural = IsBeginLine(L) || IsDataBeginLine(L) || SysUtils::Trim(L) == "end";
-    if (structural || propertyLine || !(IsBlank(L) || startsWithPrefix)) cont.Flush();
-    if (IsDataBeginLine(L)) {
+    const std::string_view head = L.substr(0, eq);
+    const std::size_t beginAt = BeginAt(head);
+    const bool dataBegin = beginAt != std::string_view::npos && head.find("Data begin") != std::string_view::npos;
+    const bool begin = !dataBegin && beginAt != std::string_view::npos;
+    const bool end = lead < L.size() && L[lead] == 'e' && Trimmed(L) == "end";
+    const bool propertyLine = eq != std::string_view::npos && lead <= Options.Indent.size();
+    if (dataBegin || begin || end || propertyLine || !(IsBlank(L) || startsWithPrefix)) cont.Flush();
+    if (dataBegin) {
       if (X->GetChildType() == ctDataChild && (X->GetFlags() & ofDataInFile))
         VXObjVXF::DataFileInit(X, Options, true);
       Classes::TStream* data = X->GetData();
@@ -298,14 +533,14 @@ void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Opti
       dataRead = true;
       continue;
     }
-    if (IsBeginLine(L)) {
+    if (begin) {
       Options.PendingLine = L;
       TVXObj* child = nullptr;
-      VXObjASC::LoadFromStream(X, Stream, Options, child);
+      LoadBlock(X, R, Options, child);
       textOpen = false;
       continue;
     }
-    if (SysUtils::Trim(L) == "end") {
+    if (end) {
       // A data file named by the record, when there was no data block: bound when it is there.
       if (!dataRead && X->GetChildType() == ctDataChild && (X->GetFlags() & ofDataInFile))
         VXObjVXF::DataFileInit(X, Options, false);
@@ -313,24 +548,53 @@ void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Opti
       break;
     }
     if (propertyLine) {
-      Options.ContPrefix.assign(eq + 1, ' ');
-      const std::size_t lead = LeadingBlanks(L);
-      const std::string name = L.substr(lead, eq - lead);
-      const std::string value = L.substr(eq + 1);
-      if (PropUtl::ClassSetPropStr(X, name, value) == 0) X->SetResult(4027, name + "=" + value);
+      if (Options.ContPrefix.size() != eq + 1) Options.ContPrefix.assign(eq + 1, ' ');
+      const std::string_view name = L.substr(lead, eq - lead);
+      value.assign(L.substr(eq + 1));
+      TypInfo::PPropInfo p = FindProp(X, props, last, name);
+      if (!p || SetPropFromText(X, p, value) == 0)
+        RaiseError(X, erAscFieldValue, std::string(name) + "=" + value);
       Options.LastField = name;
-      textOpen = IsTextField(X, PropUtl::GetPropIndex(X, name));
+      last = p->Index;
+      const VXObjDes::TVXObjFldDesc* fld = FieldOf(desc, last);
+      textOpen = fld && IsStringProp(p->Kind());
       continue;
     }
     if (IsBlank(L) || startsWithPrefix) {
       cont.Add(L, Options);
       continue;
     }
-    X->SetResult(4017, "Invalid Asc format: \"=\" missing. Line " + std::to_string(Options.LineNo));
+    RaiseError(X, erAscFormat, "Invalid Asc format: \"=\" missing. Line " + LineNoText(Options));
   }
   lock.Unlock();
 }
 
-void InstallAscForm() { VXObjVXF::InstallTextForm(&AscForm); }
+}  // namespace
+
+void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
+  TLineWriter w(Stream);
+  if (X->GetRecID() == VXRecTyp::VXFRecID) {
+    for (TVXObj* c : X->GetChildList())
+      if (IsWritten(c, Options.Options)) WriteBlock(c, w, Options);
+    w.Flush();
+    Stream.SetSize(Stream.Position());
+    return;
+  }
+  if (X->GetFlags() & ofNotSaved) return;
+  WriteBlock(X, w, Options);
+  w.Flush();
+}
+
+bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {
+  Obj = nullptr;
+  if (Options.PendingLine.empty() && Stream.Position() >= Stream.Size()) return false;
+  TLineReader r(Stream);
+  return LoadBlock(P, r, Options, Obj);
+}
+
+void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
+  TLineReader r(Stream);
+  LoadBody(X, r, Options);
+}
 
 }  // namespace vexa::VXObjASC

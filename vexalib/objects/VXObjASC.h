@@ -4,13 +4,20 @@
 // hex lines inside "Data begin" ... "end" or its children as nested blocks, and "end".
 // Two blanks per level; lines end with CR LF and hold at most 255 characters.
 //
-// The VXF stream operations call this form when soAsc is set in the stream options; the
-// form is installed by InstallAscForm. The reader keeps its state (indentation, line
+// The VXF stream operations call this form when soAsc is set in the stream options. The
+// reader takes its lines from the stream in large blocks and, when a call returns or
+// raises, puts the stream back just after the last line it took. The writer builds its
+// lines in a buffer that goes to the stream in large writes. The reader keeps its state (indentation, line
 // number, pending line, data-block state, continuation prefix, last field) in the options.
 //
 // A text field without ffMemo whose value holds line breaks is written like a memo (its
 // further lines after the continuation prefix), so that it reads back; its line breaks come
 // back as CR LF, as those of a memo do.
+//
+// A float field that holds infinity or not-a-number is written "INF", "-INF" or "NAN" and
+// read back from those texts in either case of letters. A continuation line after a
+// field that is not text is error 4027: the field's new text is no complete value. A
+// "VXF begin" block is error 4008, as a file object record is in the binary form.
 //
 // Telling lines apart: a line opens a child block (" begin") or a data block ("Data
 // begin") only when no "=" stands before that text, so a property value that holds
@@ -40,7 +47,8 @@ bool LoadFromStream(VXObju::TVXObj* P, Classes::TStream& Stream, VXObjVXF::TStre
 // Reads the body of a block (after its begin line) into X, up to and with its end line.
 void LoadRecFromStream(VXObju::TVXObj* X, Classes::TStream& Stream, VXObjVXF::TStreamOptions& Options);
 
-// Makes the VXF stream operations use this form for soAsc (idempotent).
-void InstallAscForm();
+// Nothing to do: the VXF stream operations call this form directly. Kept so that callers
+// written when the form had to be installed still build.
+inline void InstallAscForm() {}
 
 }  // namespace vexa::VXObjASC

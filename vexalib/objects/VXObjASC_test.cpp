@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "vexalib/objects/VXObjVXF.h"
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/Streams.h"
+#include "vexalib/platform/SysUtils.h"
 
 namespace {
 
@@ -282,6 +286,75 @@ TEST_F(ASCTest, ValuesOfEveryKindComeBackAndFloatsKeepSixDigits) {
   EXPECT_EQ(Write(Back.get()), text);
 }
 
+// Infinity and not-a-number are written as texts the reader takes back, in either case.
+TEST_F(ASCTest, NonFiniteFloatsAreWrittenAndReadBack) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double Value;
+    const char* Text;
+  } written[] = {{inf, "INF"}, {-inf, "-INF"}, {std::numeric_limits<double>::quiet_NaN(), "NAN"}};
+  for (const auto& w : written) {
+    SCOPED_TRACE(w.Text);
+    File->Clear();
+    static_cast<TAscValues*>(File->Add(VAL))->FRatio = w.Value;
+    const std::string text = Write(File.get());
+    EXPECT_NE(text.find("\r\n  Ratio=" + std::string(w.Text) + "\r\n"), std::string::npos) << text;
+    Back->Clear();
+    Read(text);
+    ASSERT_EQ(Back->GetChildCount(), 1);
+    const double got = static_cast<TAscValues*>(Back->GetChild(0))->FRatio;
+    if (std::isnan(w.Value))
+      EXPECT_TRUE(std::isnan(got)) << got;
+    else
+      EXPECT_EQ(got, w.Value);
+    EXPECT_EQ(Write(Back.get()), text);
+  }
+  const struct {
+    const char* Text;
+    double Value;
+  } read[] = {{"inf", inf}, {"-Inf", -inf}, {"+INF", inf}, {"nan", 0}};
+  for (const auto& r : read) {
+    SCOPED_TRACE(r.Text);
+    Back->Clear();
+    Read(Join({"AVL begin", std::string("  Ratio=") + r.Text, "end"}));
+    const double got = static_cast<TAscValues*>(Back->GetChild(0))->FRatio;
+    if (r.Value == 0)
+      EXPECT_TRUE(std::isnan(got)) << got;
+    else
+      EXPECT_EQ(got, r.Value);
+  }
+  // Other words stay conversion errors.
+  EXPECT_EQ(ReadError(Join({"AVL begin", "  Ratio=INFINITE", "end"})).rfind("other: ", 0), 0u);
+}
+
+// The float texts the writer writes are read to the value the full conversion gives, with
+// either decimal separator; other forms take the full conversion.
+TEST_F(ASCTest, FloatTextsReadAsTheFullConversionReadsThem) {
+  const char* texts[] = {"3.14159", "-0.00125", "1200", "0.1", "-0", "46377.1", "9999999999999999999",
+                         "0.0000000000000000001", "123456789012345678", "1e5", "12.", "1.5.5x", "00.30"};
+  const char savedSep = SysUtils::FormatSettings.DecimalSeparator;
+  for (const char sep : {'.', ','}) {
+    SysUtils::FormatSettings.DecimalSeparator = sep;
+    for (std::string t : texts) {
+      if (sep == ',') std::replace(t.begin(), t.end(), '.', ',');
+      SCOPED_TRACE(t);
+      long double want = 0;
+      const bool valid = SysUtils::TryStrToFloat(t, want);
+      Back->Clear();
+      const std::string e = ReadError(Join({"AVL begin", "  Ratio=" + t, "end"}));
+      if (!valid) {
+        EXPECT_NE(e, "no error");
+        continue;
+      }
+      ASSERT_EQ(e, "no error");
+      const double got = static_cast<TAscValues*>(Back->GetChild(0))->FRatio;
+      EXPECT_EQ(got, static_cast<double>(want));
+      EXPECT_EQ(std::signbit(got), std::signbit(want));
+    }
+  }
+  SysUtils::FormatSettings.DecimalSeparator = savedSep;
+}
+
 TEST_F(ASCTest, PlainTextFieldsTakeContinuationLinesAfterTheirPrefix) {
   Read(Join({"AVL begin", "  Text=a", "       b", "", "         c", "  Count=7", "end"}));
   auto* b = static_cast<TAscValues*>(Back->GetChild(0));
@@ -494,6 +567,14 @@ TEST_F(ASCTest, MalformedInputEndsWithTheFormatErrors) {
       {{"AVL begin", "  AVL begin", "  end", "end"}, true, std::string("AVL 4006 Add AVL\0", 17)},
       {{"ASM begin", "  ACR begin", "    Data begin", "      0102"}, true,
        "ACR 4017 Invalid Asc format: \"end\" missing. Line 4"},
+      // A file object takes no record, here as in the binary form.
+      {{"VXF begin", "end"}, true, "VXF 4008 VXF can not LoadRecFromStream"},
+      {{"AVL begin", "  Count=1", "end", "VXF begin", "  Name=", "end"}, true, "VXF 4008 VXF can not LoadRecFromStream"},
+      // A field that is not text takes no continuation: its new text is no complete value.
+      {{"AVL begin", "  Count=7", "", "end"}, true, "AVL 4027 Count=7\r\n"},
+      {{"AVL begin", "  Count=7", "        8", "end"}, true, "AVL 4027 Count=7\r\n8"},
+      {{"AVL begin", "  Det=adUV", "", "  Count=1", "end"}, true, "AVL 4027 Det=adUV\r\n"},
+      {{"AVL begin", "  Ratio=2.5", "        5", "end"}, true, "AVL 4027 Ratio=2.5\r\n5"},
   };
   for (const Case& c : cases) {
     std::string text = Join(c.Lines);

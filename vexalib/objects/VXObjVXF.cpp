@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vexalib/objects/PropUtl.h"
+#include "vexalib/objects/VXObjASC.h"
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/SysUtils.h"
@@ -15,11 +16,9 @@ using VXRecTyp::TVXRecID;
 
 namespace {
 
-TVXObjTextForm* GTextForm = nullptr;
-
-TVXObjTextForm& TextForm(TVXObj* X) {
-  if (!GTextForm) X->SetResult(4017, "ASC form not available");
-  return *GTextForm;
+// The error Code of the object framework for X: always raises.
+[[noreturn]] void Raise(const TVXObj* X, int Code, const std::string& Text) {
+  RaiseVXObjError(X->GetRecID(), Code, Text);
 }
 
 int32_t GetI32(const uint8_t* p) {
@@ -146,7 +145,8 @@ bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj,
   if (start >= W.Size()) return false;
   TChangeLock lock(P);
   uint8_t head[8];
-  if (W.Read(head, 8) < 8) return false;
+  // A record cut inside its first 8 bytes is a truncation like any other.
+  if (W.Read(head, 8) < 8) ReadError();
   const TVXRecID id = GetI32(head);
   const int32_t recLen = GetI32(head + 4);
   if (id == 0) return false;
@@ -170,7 +170,7 @@ bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj,
 }
 
 void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth) {
-  if (X->GetRecID() == VXRecTyp::VXFRecID) X->SetResult(4008, "VXF can not LoadRecFromStream");
+  if (X->GetRecID() == VXRecTyp::VXFRecID) Raise(X, erRecordIntoFileObj, "VXF can not LoadRecFromStream");
   TChangeLock lock(X);
   W.ReadBuffer(X->Rec() + VXRecTyp::rhFlags, VXRecTyp::VXRecHeaderLen - VXRecTyp::rhFlags);
   const int32_t fieldsLen = GetI32(X->Rec() + VXRecTyp::rhFieldsLen);
@@ -197,7 +197,7 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
       break;
     case ctObjChildren: {
       const int64_t end = W.Position() + dataLen;
-      if (dataLen < 0 || (dataLen > 0 && Depth >= MaxNesting)) X->SetResult(4009, "LoadRecFromStream");
+      if (dataLen < 0 || (dataLen > 0 && Depth >= MaxNesting)) Raise(X, erChildRecord, "LoadRecFromStream");
       // The children are read inside this record's bound; a data part that claims more
       // than the enclosing record or the stream holds runs out of records there.
       const int64_t bound = std::min(end, W.Size());
@@ -205,10 +205,10 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
       try {
         TVXObj* child = nullptr;
         while (inner.Position() < end)
-          if (!ReadChild(X, inner, Options, child, Depth + 1)) X->SetResult(4009, "LoadRecFromStream");
+          if (!ReadChild(X, inner, Options, child, Depth + 1)) Raise(X, erChildRecord, "LoadRecFromStream");
       } catch (const SysUtils::EReadError&) {
         // A child that runs past this record's end while the stream goes on.
-        if (bound < W.Base().Size()) X->SetResult(4009, "LoadRecFromStream");
+        if (bound < W.Base().Size()) Raise(X, erChildRecord, "LoadRecFromStream");
         throw;
       }
       break;
@@ -221,14 +221,9 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
 
 }  // namespace
 
-void InstallTextForm(TVXObjTextForm* AForm) { GTextForm = AForm; }
-void RemoveTextForm(TVXObjTextForm* AForm) {
-  if (GTextForm == AForm) GTextForm = nullptr;
-}
-
 void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
   if (Options.Options & soAsc) {
-    TextForm(X).SaveToStream(X, Stream, Options);
+    VXObjASC::SaveToStream(X, Stream, Options);
     return;
   }
   std::string buf;
@@ -247,7 +242,7 @@ void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) 
 }
 
 bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {
-  if (Options.Options & soAsc) return TextForm(P).LoadFromStream(P, Stream, Options, Obj);
+  if (Options.Options & soAsc) return VXObjASC::LoadFromStream(P, Stream, Options, Obj);
   // The times of every record read come from the record itself.
   TCreateTimeScope times;
   TReadWindow w(Stream, Stream.Size());
@@ -256,7 +251,7 @@ bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options
 
 void DataFileInit(TVXObj* X, const TStreamOptions& Options, bool MustExist) {
   const std::string Name = X->GetRecName();
-  if (!IsInsideName(Name)) X->SetResult(4016, "DataStreamInit");
+  if (!IsInsideName(Name)) Raise(X, erDataStreamInit, "DataStreamInit");
   const std::string Path = Options.BaseDir + Name;
   if (!MustExist && !FileSys::FileExists(Path)) return;
   X->SetData(Classes::TFileStream::Create(Path, uint16_t(FileSys::fmOpenReadWrite)));
@@ -264,7 +259,7 @@ void DataFileInit(TVXObj* X, const TStreamOptions& Options, bool MustExist) {
 
 void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) {
   if (Options.Options & soAsc) {
-    TextForm(X).LoadRecFromStream(X, Stream, Options);
+    VXObjASC::LoadRecFromStream(X, Stream, Options);
     return;
   }
   TCreateTimeScope times;

@@ -22,7 +22,11 @@
 // out with ".." is error 4016; it is taken from the directory of the file being read
 // (TStreamOptions::BaseDir). The data part of such a record holds the bytes of that file:
 // reading writes them to the file and cuts it there, so that what is read equals what was
-// written; a record without a data part leaves the file as it is.
+// written; a record without a data part leaves the file as it is. A stream that ends
+// within the first 8 bytes of a record is a read error like any other cut record.
+//
+// With soAsc in the options the same operations read and write the ASC text form
+// (VXObjASC), which they call directly.
 #pragma once
 
 #include <cstdint>
@@ -52,19 +56,6 @@ struct TStreamOptions {
   // the file it reads.
   std::string BaseDir;
 };
-
-// The text form: the ASC module installs one; while none is installed a call with soAsc
-// raises EVXObj.
-class TVXObjTextForm {
- public:
-  virtual ~TVXObjTextForm() = default;
-  virtual void SaveToStream(VXObju::TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) = 0;
-  virtual bool LoadFromStream(VXObju::TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options,
-                              VXObju::TVXObj*& Obj) = 0;
-  virtual void LoadRecFromStream(VXObju::TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) = 0;
-};
-void InstallTextForm(TVXObjTextForm* AForm);
-void RemoveTextForm(TVXObjTextForm* AForm);
 
 // Writes X and its descendants. A file object (VXF) writes its children and then cuts the
 // stream at the position reached. Objects with ofNotSaved are not written. FieldsLen of

@@ -424,13 +424,16 @@ TEST(VXFFormat, MalformedInputEndsWithReadErrorOr4009) {
     EXPECT_EQ(file->GetChild(0)->GetRecLen(), 48);
   }
 
-  // A file that ends inside a record: every cut inside a record is an error, a cut at a
-  // record boundary or within the first 8 bytes of a record ends the file.
+  // A file that ends inside a record: every cut inside a record is an error, within its
+  // first 8 bytes too (a file of 1 to 7 bytes is no empty file); only a cut at a record
+  // boundary ends the file.
+  EXPECT_EQ(LoadOutcome(""), 0);
   for (std::size_t cut = 1; cut < good.size(); ++cut) {
     const int r = LoadOutcome(good.substr(0, cut));
-    const bool clean = cut == 99 || (cut >= 99 && cut < 99 + 8) || cut < 8;
-    if (clean)
+    if (cut == 99)
       EXPECT_EQ(r, 0) << cut;
+    else if (cut < 8 || (cut > 99 && cut < 99 + 8))
+      EXPECT_EQ(r, -1) << cut;
     else
       EXPECT_TRUE(r == -1 || r == 4009) << cut << " gave " << r;
   }

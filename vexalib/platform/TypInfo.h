@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ struct TPropInfo {
   void (*SetOrd)(TObject*, int32_t) = nullptr;
   long double (*GetFloat)(const TObject*) = nullptr;
   void (*SetFloat)(TObject*, long double) = nullptr;
+  // Sets a float from its binary form (4, 8 or 10 bytes, the 8-byte integer of comp and
+  // the scaled 8-byte integer of currency, little-endian) straight into the member's type.
+  void (*SetFloatBinary)(TObject*, const uint8_t*) = nullptr;
   std::string (*GetStr)(const TObject*) = nullptr;
   void (*SetStr)(TObject*, const std::string&) = nullptr;
   TMethod (*GetMethod)(const TObject*) = nullptr;
@@ -287,7 +291,20 @@ struct TFloatKind {
   }
   static long double ToFloat(T v) noexcept { return static_cast<long double>(v); }
   static T FromFloat(long double v) noexcept { return static_cast<T>(v); }
+  // The 4, 8 or 10 bytes of the binary form (the x86 layouts of float, double and the
+  // 80-bit extended type).
+  static T FromBinary(const uint8_t* b) noexcept {
+    T v{};
+    std::memcpy(&v, b, F == ftSingle ? 4 : F == ftDouble ? 8 : 10);
+    return v;
+  }
 };
+// The little-endian 8-byte integer at b.
+inline int64_t Int64FromBinary(const uint8_t* b) noexcept {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+  return static_cast<int64_t>(v);
+}
 template <> struct TKindOf<float> : TFloatKind<float, ftSingle> {};
 template <> struct TKindOf<double> : TFloatKind<double, ftDouble> {};
 template <> struct TKindOf<long double> : TFloatKind<long double, ftExtended> {};
@@ -304,6 +321,7 @@ struct TKindOf<System::Comp> {
   }
   static long double ToFloat(System::Comp v) noexcept { return static_cast<long double>(v.Value); }
   static System::Comp FromFloat(long double v) noexcept { return System::Comp(RoundToInt64(v)); }
+  static System::Comp FromBinary(const uint8_t* b) noexcept { return System::Comp(Int64FromBinary(b)); }
 };
 template <>
 struct TKindOf<System::Currency> {
@@ -315,6 +333,9 @@ struct TKindOf<System::Currency> {
   static long double ToFloat(System::Currency v) noexcept { return v.Value(); }
   static System::Currency FromFloat(long double v) noexcept {
     return System::Currency::FromScaled(RoundToInt64(v * 10000.0L));
+  }
+  static System::Currency FromBinary(const uint8_t* b) noexcept {
+    return System::Currency::FromScaled(Int64FromBinary(b));
   }
 };
 
@@ -476,7 +497,10 @@ void FillAccessors(TPropInfo& AInfo) {
     if constexpr (Acc::CanSet) AInfo.SetOrd = [](TObject* o, int32_t v) { Acc::Set(o, K::FromOrd(v)); };
   } else if constexpr (kind == tkFloat) {
     AInfo.GetFloat = [](const TObject* o) -> long double { return K::ToFloat(Acc::Get(o)); };
-    if constexpr (Acc::CanSet) AInfo.SetFloat = [](TObject* o, long double v) { Acc::Set(o, K::FromFloat(v)); };
+    if constexpr (Acc::CanSet) {
+      AInfo.SetFloat = [](TObject* o, long double v) { Acc::Set(o, K::FromFloat(v)); };
+      AInfo.SetFloatBinary = [](TObject* o, const uint8_t* b) { Acc::Set(o, K::FromBinary(b)); };
+    }
   } else if constexpr (IsStringKind(kind)) {
     AInfo.GetStr = [](const TObject* o) -> std::string { return K::ToStr(Acc::Get(o)); };
     if constexpr (Acc::CanSet) AInfo.SetStr = [](TObject* o, const std::string& v) { Acc::Set(o, K::FromStr(v)); };

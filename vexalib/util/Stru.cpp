@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,14 +184,30 @@ std::string FloatToRoundStr(long double X, int Precision, int MaxIntDigits) {
   // Sign, significant digits D (no trailing zeros) and the exponent E of the decimal
   // point relative to the first digit. printf rounds the exact binary value once, to
   // Precision digits, so no rounding of already rounded digits takes place.
+  // A value that a double holds exactly goes through to_chars, which rounds as printf
+  // does and costs a fraction of its time (the object files write many such floats).
   std::string D;
   int E = 0;
   if (X != 0) {
-    const std::string T = Printf("%.*Le", Precision - 1, X);  // "-d.ddde+x"
-    const std::size_t e = T.find('e');
-    for (std::size_t i = 0; i < e; ++i)
-      if (IsDigit(T[i])) D += T[i];
-    E = std::atoi(T.c_str() + e + 1) + 1;
+    char Buf[64];
+    std::string Long;
+    const char* T = Buf;
+    const double Dbl = static_cast<double>(X);
+    if (static_cast<long double>(Dbl) == X) {
+      const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific, Precision - 1);
+      *R.ptr = '\0';
+    } else {
+      Long = Printf("%.*Le", Precision - 1, X);
+      T = Long.c_str();
+    }
+    // T is "-d.ddde+x"
+    const char* c = T;
+    for (; *c != 'e'; ++c)
+      if (IsDigit(*c)) D += *c;
+    const bool NegExp = *++c == '-';
+    int X10 = 0;
+    while (*++c) X10 = X10 * 10 + (*c - '0');
+    E = (NegExp ? -X10 : X10) + 1;
     while (!D.empty() && D.back() == '0') D.pop_back();
   }
   if (MaxIntDigits != 0 && MaxIntDigits < E) return "0";

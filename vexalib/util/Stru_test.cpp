@@ -194,7 +194,7 @@ class TDecimalSeparator {
 
 TEST(StruFloatToRoundStr, FieldValuesAtSixDigits) {
   TDecimalSeparator Dot('.');
-  const std::pair<long double, const char*> Cases[] = {
+  const std::pair<long double, std::string> Cases[] = {
       {3.14159265L, "3.14159"},
       {1200.0L, "1200"},
       {0.5L, "0.5"},
@@ -209,6 +209,12 @@ TEST(StruFloatToRoundStr, FieldValuesAtSixDigits) {
       {1.0L / 3, "0.333333"},
       {2.5e-10L, "0.00000000025"},
       {6.02214076e23L, "602214000000000000000000"},
+      // Exact halves round to even, for values a double holds and for those it does not.
+      {1234565.0L, "1234560"},
+      {1234575.0L, "1234580"},
+      {0.0000152587890625L, "0.0000152588"},
+      {1234565.0L + 1.0L / 1024, "1234570"},
+      {5e-324, "0." + std::string(323, '0') + "494066"},
   };
   for (const auto& [X, Text] : Cases) EXPECT_EQ(FloatToRoundStr(X, 6, 0), Text) << static_cast<double>(X);
 }
