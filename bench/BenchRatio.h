@@ -72,7 +72,11 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       if (r.run_type != Run::RT_Iteration) continue;
       const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
       auto bytes = r.counters.find("bytes_per_second");
-      Figures[r.benchmark_name()] = TFigure{r.GetAdjustedCPUTime() * toNs, r.GetAdjustedRealTime() * toNs,
+      // Paired by the name and arguments, without the suffixes of how it was run
+      // ("/real_time", "/iterations:3").
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      Figures[name] = TFigure{r.GetAdjustedCPUTime() * toNs, r.GetAdjustedRealTime() * toNs,
                                             bytes == r.counters.end() ? 0.0 : double(bytes->second)};
     }
   }

@@ -239,15 +239,19 @@ std::vector<std::string> RandomKeys(int64_t N) {
   return keys;
 }
 
-// A file object with one group of N children of random sort texts, sorted or not.
+// A file object with one group of N children of random sort texts, made in that order;
+// a sorted group is then sorted at once (its child order is not the creation order).
 FileOwner GroupOf(int64_t N, bool Sorted, std::vector<std::string>& Keys) {
   FileOwner file = NewFile();
   TVXObj* parent = file->Add(GRP);
-  parent->SetFlag(VXObju::ofSorted, Sorted);
   GSortKeys = &Keys;
   GNextKey = 0;
   AddChildren(parent, SRT, N);
   GSortKeys = nullptr;
+  if (Sorted) {
+    parent->SetFlag(VXObju::ofSorted, true);
+    parent->Sort();
+  }
   return file;
 }
 
