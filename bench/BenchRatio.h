@@ -73,9 +73,16 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
       auto bytes = r.counters.find("bytes_per_second");
       // Paired by the name and arguments, without the suffixes of how it was run
-      // ("/real_time", "/iterations:3").
+      // ("/real_time", "/iterations:3"); the arguments of "<case>/ours" make it
+      // "<case>/<arguments>/ours".
       std::string name = r.run_name.function_name;
-      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      if (!r.run_name.args.empty()) {
+        const std::size_t side = name.rfind('/');
+        if (side == std::string::npos)
+          name += "/" + r.run_name.args;
+        else
+          name.insert(side, "/" + r.run_name.args);
+      }
       Figures[name] = TFigure{r.GetAdjustedCPUTime() * toNs, r.GetAdjustedRealTime() * toNs,
                                             bytes == r.counters.end() ? 0.0 : double(bytes->second)};
     }

@@ -7,6 +7,10 @@
 // N = 250,000 and 1,000,000 (linear: four times the children, about four times the time).
 // SortedInsert: N children added to an ofSorted parent in random sort order, and in
 // ascending order (the binary search alone: every child goes to the end).
+// SortedParentLoad / SortedParentFree: a VXF file of one sorted parent of N children loaded,
+// and such a tree freed, against the same count under an unsorted parent (target: at most
+// twice the time); ClearReordered: Clear of a sorted parent whose child order is not the
+// creation order, against an unsorted one.
 // FindObj / FindByVXObjPath: a search that visits every object of a 1,000,001-object tree;
 // items_per_second counts visited objects.
 #include <benchmark/benchmark.h>
@@ -271,7 +275,7 @@ const std::string& ScratchDir() {
 }
 
 void SortedLoad(benchmark::State& state, bool Sorted) {
-  const int64_t n = vexa_bench::Size(kNominalMillion);
+  const int64_t n = vexa_bench::Size(state.range(0));
   std::vector<std::string> keys = RandomKeys(n);
   const std::string name = ScratchDir() + (Sorted ? "/sorted.VXF" : "/unsorted.VXF");
   VXObjFile::SaveToFile(GroupOf(n, Sorted, keys).get(), name);
@@ -289,7 +293,7 @@ void SortedLoad(benchmark::State& state, bool Sorted) {
 }
 
 void SortedFree(benchmark::State& state, bool Sorted) {
-  const int64_t n = vexa_bench::Size(kNominalMillion);
+  const int64_t n = vexa_bench::Size(state.range(0));
   std::vector<std::string> keys = RandomKeys(n);
   for (auto _ : state) {
     state.PauseTiming();
@@ -304,7 +308,7 @@ void SortedFree(benchmark::State& state, bool Sorted) {
 // Clear of a sorted parent filled in random order (its child order is not the creation
 // order) against Clear of an unsorted one (creation order).
 void ClearReordered(benchmark::State& state, bool Sorted) {
-  const int64_t n = vexa_bench::Size(kNominalMillion);
+  const int64_t n = vexa_bench::Size(state.range(0));
   std::vector<std::string> keys = RandomKeys(n);
   for (auto _ : state) {
     state.PauseTiming();
@@ -381,12 +385,17 @@ BENCHMARK(BM_SortedInsert)
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_SortedLoad_Ours)->Name("SortedParentLoad/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SortedLoad_Reference)->Name("SortedParentLoad/reference")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SortedFree_Ours)->Name("SortedParentFree/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SortedFree_Reference)->Name("SortedParentFree/reference")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ClearReordered_Ours)->Name("ClearReordered/ours")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ClearReordered_Reference)->Name("ClearReordered/reference")->Unit(benchmark::kMillisecond)->Iterations(2);
+// 100,000 and 1,000,000 children (the smaller size shows the growth where the larger one
+// takes long).
+#define VX_SORTED_CASE(fn, name) \
+  BENCHMARK(fn)->Name(name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)
+VX_SORTED_CASE(BM_SortedLoad_Ours, "SortedParentLoad/ours");
+VX_SORTED_CASE(BM_SortedLoad_Reference, "SortedParentLoad/reference");
+VX_SORTED_CASE(BM_SortedFree_Ours, "SortedParentFree/ours");
+VX_SORTED_CASE(BM_SortedFree_Reference, "SortedParentFree/reference");
+VX_SORTED_CASE(BM_ClearReordered_Ours, "ClearReordered/ours");
+VX_SORTED_CASE(BM_ClearReordered_Reference, "ClearReordered/reference");
+#undef VX_SORTED_CASE
 // Arg 0: a plain value compared with every object's name; Arg 1: a kind step.
 BENCHMARK(BM_FindObj)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindByVXObjPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -396,7 +405,10 @@ BENCHMARK(BM_FindByVXObjPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return vexa_bench::RunWithRatios(argc, argv,
                                    {{"reference", 10.0},
-                                    {"reference", 2.0, "SortedParentLoad"},
-                                    {"reference", 2.0, "SortedParentFree"},
-                                    {"reference", 2.0, "ClearReordered"}});
+                                    {"reference", 2.0, "SortedParentLoad/100000"},
+                                    {"reference", 2.0, "SortedParentLoad/1000000"},
+                                    {"reference", 2.0, "SortedParentFree/100000"},
+                                    {"reference", 2.0, "SortedParentFree/1000000"},
+                                    {"reference", 2.0, "ClearReordered/100000"},
+                                    {"reference", 2.0, "ClearReordered/1000000"}});
 }
