@@ -7,6 +7,10 @@
 // N = 250,000 and 1,000,000 (linear: four times the children, about four times the time).
 // SortedInsert: N children added to an ofSorted parent in random sort order, and in
 // ascending order (the binary search alone: every child goes to the end).
+// SortedParentLoad / SortedParentFree: a VXF file of one sorted parent of N children loaded,
+// and such a tree freed, against the same count under an unsorted parent (target: at most
+// twice the time); ClearReordered: Clear of a sorted parent whose child order is not the
+// creation order, against an unsorted one.
 // FindObj / FindByVXObjPath: a search that visits every object of a 1,000,001-object tree;
 // items_per_second counts visited objects.
 #include <benchmark/benchmark.h>
@@ -19,7 +23,9 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "vexalib/objects/VXObjFile.h"
 #include "vexalib/objects/VXObju.h"
+#include "vexalib/platform/TestTemp.h"
 
 namespace {
 
@@ -84,7 +90,7 @@ class TBenchSorted : public TVXObj {
   static void DeclareProps(TypInfo::TPropDecl<TBenchSorted>& p) { p.Prop<&TBenchSorted::FKey>("Key"); }
   std::string GetSortStr() const override { return FKey; }
   void DoOnCreate(TVXRecID ID) override {
-    FKey = (*GSortKeys)[GNextKey++];
+    if (GSortKeys && GNextKey < GSortKeys->size()) FKey = (*GSortKeys)[GNextKey++];
     inherited::DoOnCreate(ID);
   }
 
@@ -118,13 +124,14 @@ void AddChildren(TVXObj* Parent, TVXRecID ID, int64_t N) {
   lock.Unlock();
 }
 
-constexpr int64_t kMillion = 1000000;
+constexpr int64_t kNominalMillion = 1000000;
 
 // ---- Creation against plain structs
 
 // Both sides of the pair start warm: the memory of one whole run has been taken from and
 // given back to the allocator before the first timed iteration.
 void BM_CreateChildren_Ours(benchmark::State& state) {
+  const int64_t kMillion = vexa_bench::Size(kNominalMillion);
   {
     FileOwner warm = NewFile();
     AddChildren(warm.get(), BIG, kMillion);
@@ -151,6 +158,7 @@ struct TPlainRecord {
 };
 
 void BM_CreateChildren_Reference(benchmark::State& state) {
+  const int64_t kMillion = vexa_bench::Size(kNominalMillion);
   {
     std::vector<std::unique_ptr<TPlainRecord>> warm;
     for (int64_t i = 0; i < kMillion; ++i) warm.push_back(std::make_unique<TPlainRecord>());
@@ -169,7 +177,7 @@ void BM_CreateChildren_Reference(benchmark::State& state) {
 // ---- Clear and destruction
 
 void BM_Clear(benchmark::State& state) {
-  const int64_t n = state.range(0);
+  const int64_t n = vexa_bench::Size(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     FileOwner file = NewFile();
@@ -185,7 +193,7 @@ void BM_Clear(benchmark::State& state) {
 }
 
 void BM_DestroyTree(benchmark::State& state) {
-  const int64_t n = state.range(0);
+  const int64_t n = vexa_bench::Size(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     FileOwner file = NewFile();
@@ -199,7 +207,7 @@ void BM_DestroyTree(benchmark::State& state) {
 // ---- Sorted insertion
 
 void BM_SortedInsert(benchmark::State& state) {
-  const int64_t n = state.range(0);
+  const int64_t n = vexa_bench::Size(state.range(0));
   std::vector<std::string> keys(static_cast<std::size_t>(n));
   std::mt19937 rng(42);
   for (auto& k : keys) k = std::to_string(1000000000u + rng() % 1000000000u);  // ten digits
@@ -224,19 +232,122 @@ void BM_SortedInsert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// ---- A sorted parent of 1,000,000 children against an unsorted one: loading from a VXF
+// file, freeing, and clearing a parent whose child order is not the creation order.
+
+// Ten-digit sort texts in random order.
+std::vector<std::string> RandomKeys(int64_t N) {
+  std::vector<std::string> keys(static_cast<std::size_t>(N));
+  std::mt19937 rng(7);
+  for (auto& k : keys) k = std::to_string(1000000000u + rng() % 1000000000u);
+  return keys;
+}
+
+// A file object with one group of N children of random sort texts, made in that order;
+// a sorted group is then sorted at once (its child order is not the creation order).
+FileOwner GroupOf(int64_t N, bool Sorted, std::vector<std::string>& Keys) {
+  FileOwner file = NewFile();
+  TVXObj* parent = file->Add(GRP);
+  GSortKeys = &Keys;
+  GNextKey = 0;
+  AddChildren(parent, SRT, N);
+  GSortKeys = nullptr;
+  if (Sorted) {
+    parent->SetFlag(VXObju::ofSorted, true);
+    parent->Sort();
+  }
+  return file;
+}
+
+// Checks the group of File: N children, in sort order when Sorted.
+void CheckGroup(benchmark::State& state, TVXObj* File, int64_t N, bool Sorted) {
+  TVXObj* parent = File->GetChildCount() == 1 ? File->GetChild(0) : nullptr;
+  if (!parent || parent->GetChildCount() != N) return state.SkipWithError("the group lost children");
+  if (!Sorted) return;
+  for (int i = 1; i < parent->GetChildCount(); ++i)
+    if (parent->GetChild(i - 1)->GetSortStr() > parent->GetChild(i)->GetSortStr())
+      return state.SkipWithError("not sorted");
+}
+
+const std::string& ScratchDir() {
+  static const TestTemp::TTempDir dir("objbench");
+  return dir.Path();
+}
+
+void SortedLoad(benchmark::State& state, bool Sorted) {
+  const int64_t n = vexa_bench::Size(state.range(0));
+  std::vector<std::string> keys = RandomKeys(n);
+  const std::string name = ScratchDir() + (Sorted ? "/sorted.VXF" : "/unsorted.VXF");
+  VXObjFile::SaveToFile(GroupOf(n, Sorted, keys).get(), name);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileOwner file = NewFile();
+    state.ResumeTiming();
+    VXObjFile::LoadFromFile(file.get(), name);
+    state.PauseTiming();
+    CheckGroup(state, file.get(), n, Sorted);
+    file.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void SortedFree(benchmark::State& state, bool Sorted) {
+  const int64_t n = vexa_bench::Size(state.range(0));
+  std::vector<std::string> keys = RandomKeys(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileOwner file = GroupOf(n, Sorted, keys);
+    CheckGroup(state, file.get(), n, Sorted);
+    state.ResumeTiming();
+    file.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Clear of a sorted parent filled in random order (its child order is not the creation
+// order) against Clear of an unsorted one (creation order).
+void ClearReordered(benchmark::State& state, bool Sorted) {
+  const int64_t n = vexa_bench::Size(state.range(0));
+  std::vector<std::string> keys = RandomKeys(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FileOwner file = GroupOf(n, Sorted, keys);
+    CheckGroup(state, file.get(), n, Sorted);
+    TVXObj* parent = file->GetChild(0);
+    state.ResumeTiming();
+    parent->Clear();
+    state.PauseTiming();
+    if (parent->GetChildCount() != 0) state.SkipWithError("Clear left children");
+    file.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_SortedLoad_Ours(benchmark::State& state) { SortedLoad(state, true); }
+void BM_SortedLoad_Reference(benchmark::State& state) { SortedLoad(state, false); }
+void BM_SortedFree_Ours(benchmark::State& state) { SortedFree(state, true); }
+void BM_SortedFree_Reference(benchmark::State& state) { SortedFree(state, false); }
+void BM_ClearReordered_Ours(benchmark::State& state) { ClearReordered(state, true); }
+void BM_ClearReordered_Reference(benchmark::State& state) { ClearReordered(state, false); }
+
 // ---- Search over a 1,000,001-object tree: 1000 groups of 1000 children.
+
+// 1000 groups of 1000 children (10 of 10 in a smoke run).
+int64_t TreeSide() { return vexa_bench::SmokeRun() ? 10 : 1000; }
 
 TBenchFile* SearchTree() {
   static FileOwner file = [] {
     FileOwner f = NewFile();
     VXObju::TChangeLock lock(f.get());
-    for (int g = 0; g < 1000; ++g) AddChildren(f->Add(GRP), BIG, 1000);
+    for (int64_t g = 0; g < TreeSide(); ++g) AddChildren(f->Add(GRP), BIG, TreeSide());
     lock.Unlock();
     return f;
   }();
   return file.get();
 }
-constexpr int64_t kTreeObjects = 1 + 1000 + 1000 * 1000;
+int64_t TreeObjects() { return 1 + TreeSide() + TreeSide() * TreeSide(); }
 
 void BM_FindObj(benchmark::State& state) {
   TBenchFile* file = SearchTree();
@@ -244,7 +355,7 @@ void BM_FindObj(benchmark::State& state) {
     TVXObj* found = nullptr;
     benchmark::DoNotOptimize(file->FindObj(StrToVXRecID("NON"), 0, found));
   }
-  state.SetItemsProcessed(state.iterations() * kTreeObjects);
+  state.SetItemsProcessed(state.iterations() * TreeObjects());
 }
 
 void BM_FindByVXObjPath(benchmark::State& state) {
@@ -254,7 +365,7 @@ void BM_FindByVXObjPath(benchmark::State& state) {
     TVXObj* found = nullptr;
     benchmark::DoNotOptimize(file->FindByVXObjPath(path, 0, found));
   }
-  state.SetItemsProcessed(state.iterations() * kTreeObjects);
+  state.SetItemsProcessed(state.iterations() * TreeObjects());
 }
 
 }  // namespace
@@ -274,8 +385,30 @@ BENCHMARK(BM_SortedInsert)
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// 100,000 and 1,000,000 children (the smaller size shows the growth where the larger one
+// takes long).
+#define VX_SORTED_CASE(fn, name) \
+  BENCHMARK(fn)->Name(name)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1)
+VX_SORTED_CASE(BM_SortedLoad_Ours, "SortedParentLoad/ours");
+VX_SORTED_CASE(BM_SortedLoad_Reference, "SortedParentLoad/reference");
+VX_SORTED_CASE(BM_SortedFree_Ours, "SortedParentFree/ours");
+VX_SORTED_CASE(BM_SortedFree_Reference, "SortedParentFree/reference");
+VX_SORTED_CASE(BM_ClearReordered_Ours, "ClearReordered/ours");
+VX_SORTED_CASE(BM_ClearReordered_Reference, "ClearReordered/reference");
+#undef VX_SORTED_CASE
 // Arg 0: a plain value compared with every object's name; Arg 1: a kind step.
 BENCHMARK(BM_FindObj)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindByVXObjPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return vexa_bench::RunWithRatios(argc, argv, 10.0); }
+// Targets (CPU time): creation at most 10 times plain structs; a sorted parent within 2
+// times an unsorted one.
+int main(int argc, char** argv) {
+  return vexa_bench::RunWithRatios(argc, argv,
+                                   {{"reference", 10.0},
+                                    {"reference", 2.0, "SortedParentLoad/100000"},
+                                    {"reference", 2.0, "SortedParentLoad/1000000"},
+                                    {"reference", 2.0, "SortedParentFree/100000"},
+                                    {"reference", 2.0, "SortedParentFree/1000000"},
+                                    {"reference", 2.0, "ClearReordered/100000"},
+                                    {"reference", 2.0, "ClearReordered/1000000"}});
+}

@@ -1,8 +1,12 @@
 // Writing and reading ten published properties of mixed kinds through the property layer,
-// against a hand-written serializer of the same ten members into the same kind of stream.
-// Target: at most 4 times the hand-written time.
+// against hand-written serializers of the same ten members into the same kind of stream:
+// "reference" writes member by member (ten stream calls), "packed" packs the same 96 bytes
+// into one buffer and writes it once. CPU time.
+// Targets: at most 4 times the packed writer's time, and 4 times the member-by-member
+// reader's.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -68,6 +72,32 @@ void HandWrite(const TTen& o, Classes::TStream& s) {
   s.WriteBuffer(o.FComment.data(), len);
 }
 
+// The same bytes packed into one buffer, written once.
+void PackedWrite(const TTen& o, Classes::TStream& s) {
+  uint8_t buf[128];
+  uint8_t* p = buf;
+  auto put = [&p](const void* v, std::size_t n) {
+    std::memcpy(p, v, n);
+    p += n;
+  };
+  put(&o.FCount, 4);
+  put(&o.FOffset, 2);
+  put(&o.FLevel, 1);
+  *p++ = static_cast<uint8_t>(o.FMode);
+  *p++ = static_cast<uint8_t>(o.FModes.Mask());
+  put(&o.FRate, 8);
+  put(&o.FGain, 4);
+  put(&o.FArea, 10);
+  std::memset(p, 0, 21);
+  p[0] = static_cast<uint8_t>(o.FUnit.Length());
+  std::memcpy(p + 1, o.FUnit.Data(), static_cast<std::size_t>(o.FUnit.Length()));
+  p += 21;
+  const int32_t len = static_cast<int32_t>(o.FComment.size());
+  put(&len, 4);
+  put(o.FComment.data(), o.FComment.size());
+  s.WriteBuffer(buf, static_cast<int32_t>(p - buf));
+}
+
 void HandRead(TTen& o, Classes::TStream& s) {
   s.ReadBuffer(&o.FCount, 4);
   s.ReadBuffer(&o.FOffset, 2);
@@ -112,6 +142,27 @@ void Write_reference(benchmark::State& state) {
   }
 }
 
+void Write_packed(benchmark::State& state) {
+  Classes::TMemoryStream m;
+  for (auto _ : state) {
+    m.SetPosition(0);
+    PackedWrite(Obj(), m);
+    benchmark::DoNotOptimize(m.Position());
+  }
+}
+
+// The three writers give the same 96 bytes.
+bool SameBytes() {
+  Classes::TMemoryStream a, b, c;
+  PropUtl::ClassWritePropsToStream(&Obj(), PropUtl::GetPropIndex(&Obj(), "Count"), a);
+  HandWrite(Obj(), b);
+  PackedWrite(Obj(), c);
+  auto bytes = [](Classes::TMemoryStream& m) {
+    return std::string(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
+  };
+  return a.Size() == 96 && bytes(a) == bytes(b) && bytes(a) == bytes(c);
+}
+
 void Read_ours(benchmark::State& state) {
   Classes::TMemoryStream m;
   HandWrite(Obj(), m);
@@ -135,7 +186,15 @@ void Read_reference(benchmark::State& state) {
 
 BENCHMARK(Write_ours)->Name("WriteTenProps/ours");
 BENCHMARK(Write_reference)->Name("WriteTenProps/reference");
+BENCHMARK(Write_packed)->Name("WriteTenProps/packed");
 BENCHMARK(Read_ours)->Name("ReadTenProps/ours");
 BENCHMARK(Read_reference)->Name("ReadTenProps/reference");
 
-int main(int argc, char** argv) { return vexa_bench::RunWithRatios(argc, argv, 4.0); }
+int main(int argc, char** argv) {
+  if (!SameBytes()) {
+    std::fprintf(stderr, "bench_proputl: the writers do not give the same 96 bytes\n");
+    return 1;
+  }
+  return vexa_bench::RunWithRatios(argc, argv,
+                                   {{"packed", 4.0}, {"reference", 0, "WriteTenProps"}, {"reference", 4.0}});
+}

@@ -3,9 +3,10 @@
 //   (ours: event thread, Synchronize, dispatch; reference: poll and read on the main thread);
 // - write_1MB / read_1MB: Write or Read of 1 MB while another thread drains or feeds the
 //   master (reference: write/read with poll on the slave descriptor).
-// The pairs compare the main thread's CPU time. Before them it prints the latency median
-// and 99th percentile (wall time) and the event thread's CPU use while the port is open
-// and idle.
+// Two tables: the latency in wall time (from the write at the master to the handler's
+// return: what a user waits), and the 1 MB transfers in CPU time. Before them it prints the
+// latency median and 99th percentile (wall time) and the event thread's CPU use while the
+// port is open and idle.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -32,7 +33,8 @@ namespace {
 using namespace vexa::CommInt;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t MB = 1 << 20;
+constexpr size_t NominalMB = 1 << 20;
+size_t MB = NominalMB;
 
 struct TPair {
   TPair() {
@@ -202,8 +204,8 @@ void BM_Read1MBReference(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * MB));
 }
 
-BENCHMARK(BM_RxLatencyOurs)->Name("rx_latency/ours");
-BENCHMARK(BM_RxLatencyReference)->Name("rx_latency/reference");
+BENCHMARK(BM_RxLatencyOurs)->Name("rx_latency/ours")->UseRealTime();
+BENCHMARK(BM_RxLatencyReference)->Name("rx_latency/reference")->UseRealTime();
 BENCHMARK(BM_Write1MBOurs)->Name("write_1MB/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write1MBReference)->Name("write_1MB/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read1MBOurs)->Name("read_1MB/ours")->Unit(benchmark::kMillisecond);
@@ -219,7 +221,8 @@ void PrintFigures() {
   {
     TOpenPort p;
     std::vector<double> ours;
-    for (int i = 0; i < 2000; ++i) ours.push_back(RxLatencyOurs(p));
+    const int samples = vexa_bench::SmokeRun() ? 100 : 2000;
+    for (int i = 0; i < samples; ++i) ours.push_back(RxLatencyOurs(p));
     std::sort(ours.begin(), ours.end());
     std::printf("rx latency master -> OnRxChar on the main thread: median %.1f us, p99 %.1f us (%zu samples)\n",
                 ours[ours.size() / 2] / 1e3, ours[ours.size() * 99 / 100] / 1e3, ours.size());
@@ -227,8 +230,9 @@ void PrintFigures() {
   {
     TOpenPort p;
     const double cpu0 = ProcessCpuMs();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("event thread CPU while open and idle: %.3f ms per second\n", (ProcessCpuMs() - cpu0) / 2.0);
+    const double seconds = vexa_bench::SmokeRun() ? 0.2 : 2.0;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::printf("event thread CPU while open and idle: %.3f ms per second\n", (ProcessCpuMs() - cpu0) / seconds);
   }
 }
 
@@ -244,6 +248,24 @@ class TQuietLog : public vexa::Links::TExeLogTarget {
 int main(int argc, char** argv) {
   TQuietLog log;
   vexa::Links::ConnectExeLog(&log);
+  vexa_bench::TakeSmokeArgument(argc, argv);
+  MB = static_cast<size_t>(vexa_bench::Size(NominalMB));
   PrintFigures();
-  return vexa_bench::RunWithRatios(argc, argv, 4.0);
+  // One table per clock: the caller's arguments apply to both; the filter is each table's.
+  int rc = 0;
+  const struct {
+    const char* Filter;
+    vexa_bench::TClock Clock;
+  } Tables[] = {{"^rx_latency/", vexa_bench::TClock::Wall}, {"^(write|read)_1MB/", vexa_bench::TClock::Cpu}};
+  for (const auto& t : Tables) {
+    std::string Filter = std::string("--benchmark_filter=") + t.Filter;
+    std::string Smoke = "--smoke";
+    std::vector<char*> Args{argv[0], Filter.data()};
+    Args.insert(Args.end(), argv + 1, argv + argc);
+    if (vexa_bench::SmokeRun()) Args.push_back(Smoke.data());
+    const int n = static_cast<int>(Args.size());
+    Args.push_back(nullptr);
+    rc |= vexa_bench::RunWithRatios(n, Args.data(), 4.0, t.Clock);
+  }
+  return rc;
 }

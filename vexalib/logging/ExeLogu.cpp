@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <exception>
 
 #include "vexalib/logging/Timer.h"
@@ -41,10 +44,11 @@ std::string BlockDateTime() {
   return DateTime::FormatDateTime("yyyy\"-\"mm\"-\"dd hh\":\"nn\":\"ss", DateTime::Now());
 }
 
-std::string TwoDigits(unsigned V) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02u", V % 100u);
-  return buf;
+char* PutTwoDigits(char* P, unsigned V) {
+  V %= 100u;
+  P[0] = static_cast<char>('0' + V / 10u);
+  P[1] = static_cast<char>('0' + V % 10u);
+  return P + 2;
 }
 
 // A component name made of FileName's base name and "Log"; characters an identifier
@@ -109,6 +113,13 @@ class TExeLog::TTextFile {
 
   void WriteLine(const std::string& Line) {
     FBuf.append(Line);
+    EndLine();
+  }
+
+  // The buffer a line is built in: text appended here is written by EndLine.
+  std::string& Buffer() noexcept { return FBuf; }
+  // Ends the line appended to Buffer.
+  void EndLine() {
     FBuf.append("\r\n", 2);
     if (FBuf.size() >= TextBufferSize) Flush();
   }
@@ -258,13 +269,21 @@ void TExeLog::LogErr(const std::string& Msg) {
 void TExeLog::LogEvent(TLogEvent Events, const std::string& Msg) {
   if (!FActive) return;
   FLastEvents = Events;
-  std::string text = GetDateTimeSec();
-  if (Events.Contains(leError)) text += "ERR: ";
-  text += Msg;
-  FFile->WriteLine(text);
-  if (FOnLog.Assigned() && !FChangingOnLog) FOnLog(text);
-  if (FLogToSysLog && ExeLog && this != ExeLog && this != DebugLog) ExeLog->LogEvent(Events, text);
-  if (UseDebugLog && this != DebugLog) DebLog(text);
+  // The line is made in the file's buffer; a copy of it only for those who get it.
+  const bool toOnLog = FOnLog.Assigned() && !FChangingOnLog;
+  const bool toSysLog = FLogToSysLog && ExeLog && this != ExeLog && this != DebugLog;
+  const bool toDebLog = UseDebugLog && this != DebugLog;
+  std::string& buf = FFile->Buffer();
+  const std::size_t start = buf.size();
+  AppendDateTimeSec(buf);
+  if (Events.Contains(leError)) buf.append("ERR: ", 5);
+  buf.append(Msg);
+  std::string text;
+  if (toOnLog || toSysLog || toDebLog) text.assign(buf, start, std::string::npos);
+  FFile->EndLine();
+  if (toOnLog) FOnLog(text);
+  if (toSysLog) ExeLog->LogEvent(Events, text);
+  if (toDebLog) DebLog(text);
   if (!FActive || FAutoFlushInterval <= 0) return;  // a handler may have closed the log
   if (FAutoFlushInterval == 1) {
     Flush();
@@ -287,23 +306,70 @@ void TExeLog::SetOnLog(TExeLogLog Handler) {
 }
 
 std::string TExeLog::GetDateTimeSec() const {
-  if (FDateTimeInLine.Empty()) return {};
-  uint16_t y, mo, d, h, mi, s, ms;
-  DateTime::DecodeDateTime(DateTime::Now(), y, mo, d, h, mi, s, ms);
   std::string out;
-  if (FDateTimeInLine.Contains(dtYear)) out += std::to_string(y) + "-";
-  if (FDateTimeInLine.Contains(dtMonth)) out += TwoDigits(mo) + "-";
-  if (FDateTimeInLine.Contains(dtDay)) out += TwoDigits(d) + "-";
-  if (FDateTimeInLine.Contains(dtHour)) out += TwoDigits(h) + ":";
-  if (FDateTimeInLine.Contains(dtMinute)) out += TwoDigits(mi) + ":";
-  if (FDateTimeInLine.Contains(dtSecond)) out += TwoDigits(s);
-  if (FDateTimeInLine.Contains(dtMilisecond)) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, ".%03u", static_cast<unsigned>(Timer::mstime() % 1000u));
-    out += buf;
-  }
-  out += ' ';
+  AppendDateTimeSec(out);
   return out;
+}
+
+void TExeLog::AppendDateTimeSec(std::string& Out) const {
+  if (FDateTimeInLine.Empty()) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const unsigned ms = FDateTimeInLine.Contains(dtMilisecond) ? static_cast<unsigned>(Timer::mstime() % 1000u) : 0;
+  FPrefix.Append(Out, FDateTimeInLine, now.tv_sec, ms);
+}
+
+// ---------------------------------------------------------------------------------------
+// TDateTimePrefix
+
+void TDateTimePrefix::Append(std::string& Out, TDateTimeParts Parts, std::time_t UnixSec, unsigned Ms) {
+  if (Parts.Empty()) return;
+  if (Parts.Mask() != FMask || UnixSec != FSec) Build(Parts, UnixSec);
+  char tail[5];
+  std::size_t n = 0;
+  if (Parts.Contains(dtMilisecond)) {
+    Ms %= 1000u;
+    tail[n++] = '.';
+    tail[n++] = static_cast<char>('0' + Ms / 100u);
+    tail[n++] = static_cast<char>('0' + Ms / 10u % 10u);
+    tail[n++] = static_cast<char>('0' + Ms % 10u);
+  }
+  tail[n++] = ' ';
+  const std::size_t at = Out.size();
+  Out.resize(at + FLen + n);
+  char* p = Out.data() + at;
+  std::memcpy(p, FText, FLen);
+  std::memcpy(p + FLen, tail, n);
+}
+
+void TDateTimePrefix::Build(TDateTimeParts Parts, std::time_t UnixSec) {
+  std::tm tm{};
+  ::localtime_r(&UnixSec, &tm);
+  char* p = FText;
+  if (Parts.Contains(dtYear)) {
+    p = std::to_chars(p, FText + 12, tm.tm_year + 1900).ptr;
+    *p++ = '-';
+  }
+  if (Parts.Contains(dtMonth)) {
+    p = PutTwoDigits(p, static_cast<unsigned>(tm.tm_mon + 1));
+    *p++ = '-';
+  }
+  if (Parts.Contains(dtDay)) {
+    p = PutTwoDigits(p, static_cast<unsigned>(tm.tm_mday));
+    *p++ = '-';
+  }
+  if (Parts.Contains(dtHour)) {
+    p = PutTwoDigits(p, static_cast<unsigned>(tm.tm_hour));
+    *p++ = ':';
+  }
+  if (Parts.Contains(dtMinute)) {
+    p = PutTwoDigits(p, static_cast<unsigned>(tm.tm_min));
+    *p++ = ':';
+  }
+  if (Parts.Contains(dtSecond)) p = PutTwoDigits(p, static_cast<unsigned>(tm.tm_sec > 59 ? 59 : tm.tm_sec));
+  FLen = static_cast<std::size_t>(p - FText);
+  FSec = UnixSec;
+  FMask = Parts.Mask();
 }
 
 // ---------------------------------------------------------------------------------------

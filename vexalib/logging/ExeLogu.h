@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,24 @@ using TLogEvent = System::TSet<TLogEvents>;
 
 VX_ENUM(TDateTimePart, dtMilisecond, dtSecond, dtMinute, dtHour, dtDay, dtMonth, dtYear)
 using TDateTimeParts = System::TSet<TDateTimePart>;
+
+// The line prefix of a set of date-time parts: "2026-12-19-14:30:15.042 " with all of them
+// (year, then "-" after the year, month and day, ":" after the hour and minute, the seconds,
+// "." and the milliseconds, a blank); "" for none. The local date and time are worked out
+// only when the second or the parts change; lines of the same second copy the same text.
+class TDateTimePrefix {
+ public:
+  // Appends the prefix of Parts at UnixSec (shown in local time) with the millisecond Ms
+  // (0..999) to Out.
+  void Append(std::string& Out, TDateTimeParts Parts, std::time_t UnixSec, unsigned Ms);
+
+ private:
+  void Build(TDateTimeParts Parts, std::time_t UnixSec);
+  std::time_t FSec = 0;
+  uint32_t FMask = 0;  // the parts FText was made for; 0 while it holds nothing
+  char FText[40] = {};
+  std::size_t FLen = 0;
+};
 
 // The type of OnLog: called with each line as written (prefix included).
 using TExeLogLog = System::TEvent<void(const std::string& msg)>;
@@ -109,7 +128,7 @@ class TExeLog : public Classes::TComponent {
 
  private:
   class TTextFile;
-  void WriteLine(const std::string& Line);
+  void AppendDateTimeSec(std::string& Out) const;
   void WriteBlock(const char* What);
 
   bool FLogToSysLog = false;
@@ -130,6 +149,7 @@ class TExeLog : public Classes::TComponent {
   TExeLogLog FOnLog;
   bool FChangingOnLog = false;
   bool FPropsRead = false;
+  mutable TDateTimePrefix FPrefix;
 };
 
 // The execution log (nullptr outside ExeLogStart .. ExeLogStop).

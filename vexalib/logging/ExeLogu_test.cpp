@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@
 
 #include "vexalib/logging/Timer.h"
 #include "vexalib/objects/VXObju.h"
+#include "vexalib/platform/DateTime.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
@@ -155,6 +158,59 @@ TEST_F(ExeLogTest, PrefixFollowsDateTimeInLine) {
   L->SetDateTimeInLine(TDateTimeParts{dtMilisecond});
   EXPECT_EQ(L->GetDateTimeSec(), ".042 ");
   Timer::SetMsTimeSource(nullptr);
+}
+
+// The prefix as the clock's calendar gives it, part by part.
+std::string PrefixByCalendar(TDateTimeParts Parts, std::time_t Sec, unsigned Ms) {
+  if (Parts.Empty()) return "";
+  uint16_t y, mo, d, h, mi, s, ms;
+  DateTime::DecodeDateTime(DateTime::UnixToLocalDateTime(Sec), y, mo, d, h, mi, s, ms);
+  char buf[64];
+  std::string out;
+  if (Parts.Contains(dtYear)) out += std::to_string(y) + "-";
+  const std::pair<TDateTimePart, unsigned> TwoDigitParts[] = {{dtMonth, mo}, {dtDay, d}, {dtHour, h}, {dtMinute, mi}};
+  for (const auto& [Part, V] : TwoDigitParts) {
+    if (!Parts.Contains(Part)) continue;
+    std::snprintf(buf, sizeof buf, "%02u%c", V, Part == dtMonth || Part == dtDay ? '-' : ':');
+    out += buf;
+  }
+  if (Parts.Contains(dtSecond)) {
+    std::snprintf(buf, sizeof buf, "%02u", unsigned{s});
+    out += buf;
+  }
+  if (Parts.Contains(dtMilisecond)) {
+    std::snprintf(buf, sizeof buf, ".%03u", Ms);
+    out += buf;
+  }
+  return out + " ";
+}
+
+// The prefix keeps the text of the last second: each step changes the second, the day,
+// the year or the parts (and one repeats a second), and must give the calendar's text.
+TEST(DateTimePrefixTest, FollowsEverySecondDayYearAndPartsChange) {
+  const std::time_t NewYear = DateTime::LocalDateTimeToUnix(DateTime::EncodeDate(2027, 1, 1));
+  const std::time_t LeapDay = DateTime::LocalDateTimeToUnix(DateTime::EncodeDate(2028, 2, 29));
+  const TDateTimeParts All = TDateTimeParts::FromMask(0x7F);
+  const struct {
+    std::time_t Sec;
+    TDateTimeParts Parts;
+    unsigned Ms;
+  } Steps[] = {
+      {NewYear - 2, All, 998},  {NewYear - 1, All, 999},  {NewYear - 1, All, 5},  {NewYear, All, 0},
+      {NewYear + 1, All, 7},    {NewYear - 1, All, 999},  {NewYear - 1, TDateTimeParts{dtHour, dtSecond}, 0},
+      {NewYear - 1, TDateTimeParts{dtYear}, 0},            {NewYear, TDateTimeParts{dtYear}, 0},
+      {LeapDay - 1, All, 1},    {LeapDay, All, 2},        {LeapDay + 86399, All, 3}, {LeapDay + 86400, All, 4},
+      {LeapDay + 86400, TDateTimeParts(), 4},              {LeapDay + 86400, TDateTimeParts{dtMilisecond}, 40},
+  };
+  TDateTimePrefix Prefix;
+  for (const auto& Step : Steps) {
+    std::string Line = "x";
+    Prefix.Append(Line, Step.Parts, Step.Sec, Step.Ms);
+    EXPECT_EQ(Line, "x" + PrefixByCalendar(Step.Parts, Step.Sec, Step.Ms)) << "at " << Step.Sec;
+  }
+  std::string Line;
+  Prefix.Append(Line, All, NewYear, 0);
+  EXPECT_TRUE(Matches(Line, "2027-01-01-00:00:00.000 ")) << Line;
 }
 
 TEST_F(ExeLogTest, SetFileNameSwitchesFilesOfAnActiveLog) {

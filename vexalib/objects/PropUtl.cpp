@@ -1,6 +1,7 @@
 #include "vexalib/objects/PropUtl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/ScopeExit.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/util/BinHex.h"
 #include "vexalib/util/Stru.h"
@@ -315,12 +317,67 @@ bool ClassSetMethod(TObject* Obj, std::string_view Name, const TMethod& Method) 
 
 namespace {
 
+// How a property's value is written: its kind, size and float type resolved.
+enum class TWriteOp : uint8_t { Unsupported, Ord1, Ord2, Ord4, OrdN, Single, Double, Extended, Comp, Curr, ShortStr,
+                                LongStr, Method };
+
 // What the binary form needs of one property, worked out once per class.
 struct TFieldStep {
   PPropInfo Prop = nullptr;
   TTypeKind Kind = tkUnknown;
   int Size = 0;  // the binary size; -1 for a kind without a binary form
+  TWriteOp Op = TWriteOp::Unsupported;
 };
+
+TWriteOp WriteOpOf(const TFieldStep& Step) {
+  const TTypeKind kind = Step.Kind;
+  if (Step.Size < 0) return TWriteOp::Unsupported;
+  if (IsOrdinal(kind)) {
+    switch (Step.Size) {
+      case 1:
+        return TWriteOp::Ord1;
+      case 2:
+        return TWriteOp::Ord2;
+      case 4:
+        return TWriteOp::Ord4;
+      default:
+        return TWriteOp::OrdN;
+    }
+  }
+  switch (kind) {
+    case tkFloat:
+      switch (Step.Prop->PropType->FloatType) {
+        case ftSingle:
+          return TWriteOp::Single;
+        case ftDouble:
+          return TWriteOp::Double;
+        case ftExtended:
+          return TWriteOp::Extended;
+        case ftComp:
+          return TWriteOp::Comp;
+        case ftCurr:
+          return TWriteOp::Curr;
+      }
+      return TWriteOp::Unsupported;
+    case tkString:
+      return TWriteOp::ShortStr;
+    case tkLString:
+      return TWriteOp::LongStr;
+    case tkMethod:
+      return TWriteOp::Method;
+    default:
+      return TWriteOp::Unsupported;
+  }
+}
+
+// Little-endian bytes of fixed size.
+template <class T>
+void PutLEAs(uint8_t* AOut, T AValue) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(AOut, &AValue, sizeof AValue);
+  else
+    PutLE(AOut, static_cast<uint64_t>(AValue), sizeof AValue);
+}
 
 struct TFieldPlan {
   std::vector<TFieldStep> Steps;  // one per property of the list
@@ -346,6 +403,7 @@ const TFieldPlan& PlanOf(const TPropList& List) {
       } catch (const System::Exception&) {
         step.Size = -1;  // raised again when the property is reached
       }
+      step.Op = WriteOpOf(step);
       plan.Steps.push_back(step);
     }
     plan.FixedFrom.assign(plan.Steps.size() + 1, 0);
@@ -468,68 +526,90 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
   // with zeros), so filler and unused bytes need no clearing.
   std::size_t pos = start;
   Out.resize(start + static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]));
-  for (int i = FirstIndex; i < list.Count(); ++i) {
+  const int count = list.Count();
+  for (int i = FirstIndex; i < count; ++i) {
     const TFieldStep& step = plan.Steps[static_cast<std::size_t>(i)];
     PPropInfo p = step.Prop;
-    const TTypeKind kind = step.Kind;
-    if (step.Size < 0 || (!IsOrdinal(kind) && kind != tkFloat && kind != tkString && kind != tkMethod &&
-                          kind != tkLString)) {
-      Out.resize(pos);
-      StepSize(step);
-      throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(kind)));
-    }
-    const int size = step.Size;
-    if (kind == tkLString) {
-      const std::string s = p->GetStr(Obj);
-      Out.resize(Out.size() + s.size());
-      auto* buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
-      PutLE(buf, static_cast<uint32_t>(s.size()), 4);
-      if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
-      pos += 4 + s.size();
-      continue;
-    }
     auto* buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
-    if (IsOrdinal(kind)) {
-      PutLE(buf, static_cast<uint32_t>(p->GetOrd(Obj)), size);
-    } else if (kind == tkFloat) {
-      const long double v = p->GetFloat(Obj);
-      switch (p->PropType->FloatType) {
-        case ftSingle: {
-          float f = static_cast<float>(v);
-          std::memcpy(buf, &f, 4);
-          break;
-        }
-        case ftDouble: {
-          double d = static_cast<double>(v);
-          std::memcpy(buf, &d, 8);
-          break;
-        }
-        case ftExtended:
-          PutExtended(buf, v);
-          break;
-        case ftComp:
-          PutLE(buf, static_cast<uint64_t>(RoundComp(v)), 8);
-          break;
-        case ftCurr:
-          PutLE(buf, static_cast<uint64_t>(RoundComp(v * 10000.0L)), 8);
-          break;
+    switch (step.Op) {
+      case TWriteOp::Unsupported:
+        Out.resize(pos);
+        StepSize(step);
+        throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(step.Kind)));
+      case TWriteOp::Ord1:
+        buf[0] = static_cast<uint8_t>(p->GetOrd(Obj));
+        break;
+      case TWriteOp::Ord2:
+        PutLEAs(buf, static_cast<uint16_t>(p->GetOrd(Obj)));
+        break;
+      case TWriteOp::Ord4:
+        PutLEAs(buf, static_cast<uint32_t>(p->GetOrd(Obj)));
+        break;
+      case TWriteOp::OrdN:
+        PutLE(buf, static_cast<uint32_t>(p->GetOrd(Obj)), step.Size);
+        break;
+      case TWriteOp::Single: {
+        const float f = static_cast<float>(p->GetFloat(Obj));
+        std::memcpy(buf, &f, 4);
+        break;
       }
-    } else if (kind == tkString) {
-      const std::string s = p->GetStr(Obj);
-      const int n = p->PropType->MaxLength;
-      const int len = static_cast<int>(s.size() < std::size_t(n) ? s.size() : std::size_t(n));
-      buf[0] = static_cast<uint8_t>(len);
-      std::memcpy(buf + 1, s.data(), static_cast<std::size_t>(len));
+      case TWriteOp::Double: {
+        const double d = static_cast<double>(p->GetFloat(Obj));
+        std::memcpy(buf, &d, 8);
+        break;
+      }
+      case TWriteOp::Extended:
+        PutExtended(buf, p->GetFloat(Obj));
+        break;
+      case TWriteOp::Comp:
+        PutLEAs(buf, static_cast<uint64_t>(RoundComp(p->GetFloat(Obj))));
+        break;
+      case TWriteOp::Curr:
+        PutLEAs(buf, static_cast<uint64_t>(RoundComp(p->GetFloat(Obj) * 10000.0L)));
+        break;
+      case TWriteOp::ShortStr: {
+        std::string copy;
+        const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
+        const int n = p->PropType->MaxLength;
+        const int len = static_cast<int>(s.size() < std::size_t(n) ? s.size() : std::size_t(n));
+        buf[0] = static_cast<uint8_t>(len);
+        std::memcpy(buf + 1, s.data(), static_cast<std::size_t>(len));
+        break;
+      }
+      case TWriteOp::LongStr: {
+        std::string copy;
+        const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
+        Out.resize(Out.size() + s.size());
+        buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
+        PutLEAs(buf, static_cast<uint32_t>(s.size()));
+        if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
+        pos += 4 + s.size();
+        continue;
+      }
+      case TWriteOp::Method:
+        break;  // its 8 zero bytes
     }
-    // A method leaves its 8 zero bytes.
-    pos += static_cast<std::size_t>(size);
+    pos += static_cast<std::size_t>(step.Size);
   }
   return static_cast<int>(Out.size() - start);
 }
 
 int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {
-  std::string buf;
-  return ClassWritePropsToStream(Obj, FirstIndex, Stream, buf);
+  // The bytes are made in one buffer per thread that keeps its memory from call to call (a
+  // buffer of its own where a getter writes properties in turn) and go out in one write.
+  thread_local bool inUse = false;
+  thread_local std::string shared;
+  if (inUse) {
+    std::string own;
+    return ClassWritePropsToStream(Obj, FirstIndex, Stream, own);
+  }
+  inUse = true;
+  System::TScopeExit release([] {
+    inUse = false;
+    if (shared.capacity() > 65536) std::string().swap(shared);  // a very long text does not keep its memory
+  });
+  shared.clear();
+  return ClassWritePropsToStream(Obj, FirstIndex, Stream, shared);
 }
 
 int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream, std::string& Buf) {

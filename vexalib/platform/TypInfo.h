@@ -97,6 +97,9 @@ struct TPropInfo {
   // the scaled 8-byte integer of currency, little-endian) straight into the member's type.
   void (*SetFloatBinary)(TObject*, const uint8_t*) = nullptr;
   std::string (*GetStr)(const TObject*) = nullptr;
+  // The characters of a text field in place, without a copy (a field of std::string or a
+  // short string); null for other text properties, which GetStr reads.
+  std::string_view (*GetStrView)(const TObject*) = nullptr;
   void (*SetStr)(TObject*, const std::string&) = nullptr;
   TMethod (*GetMethod)(const TObject*) = nullptr;
   void (*SetMethod)(TObject*, const TMethod&) = nullptr;
@@ -503,6 +506,15 @@ void FillAccessors(TPropInfo& AInfo) {
     }
   } else if constexpr (IsStringKind(kind)) {
     AInfo.GetStr = [](const TObject* o) -> std::string { return K::ToStr(Acc::Get(o)); };
+    if constexpr (std::is_lvalue_reference_v<decltype(Acc::Get(nullptr))>) {
+      if constexpr (std::is_same_v<T, std::string>)
+        AInfo.GetStrView = [](const TObject* o) -> std::string_view { return Acc::Get(o); };
+      else if constexpr (requires(const T& v) { v.Data(); v.Length(); })
+        AInfo.GetStrView = [](const TObject* o) -> std::string_view {
+          const T& v = Acc::Get(o);
+          return std::string_view(v.Data(), static_cast<std::size_t>(v.Length()));
+        };
+    }
     if constexpr (Acc::CanSet) AInfo.SetStr = [](TObject* o, const std::string& v) { Acc::Set(o, K::FromStr(v)); };
   } else if constexpr (kind == tkMethod) {
     AInfo.GetMethod = [](const TObject* o) -> TMethod { return K::ToMethod(Acc::Get(o)); };

@@ -231,4 +231,21 @@ TEST(TypInfo, EnumNamesAndValues) {
   EXPECT_EQ(GetEnumValue(t, "clblue"), -1);
 }
 
+
+// Text fields of std::string and short strings are read in place; other text properties
+// (wide strings, getters) have no view and are read through GetStr.
+TEST(TypInfo, TextFieldsAreReadInPlace) {
+  System::TOwned<TSample> o(TSample::Create());
+  o->FName = "a name of more than fifteen characters";
+  o->FShort = "short";
+  const System::TClass c = TSample::StaticClass();
+  for (const char* Name : {"Name", "Short"}) {
+    PPropInfo p = GetPropInfo(c, Name);
+    ASSERT_NE(p->GetStrView, nullptr) << Name;
+    EXPECT_EQ(p->GetStrView(o.get()), p->GetStr(o.get())) << Name;
+  }
+  EXPECT_EQ(GetPropInfo(c, "Name")->GetStrView(o.get()).data(), o->FName.data());
+  for (const char* Name : {"Wide", "ReadOnly"}) EXPECT_EQ(GetPropInfo(c, Name)->GetStrView, nullptr) << Name;
+}
+
 }  // namespace tinfo_test
