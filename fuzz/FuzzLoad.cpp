@@ -60,6 +60,12 @@ bool AscNamesAllIDs(TVXObj* X) {
   return true;
 }
 
+bool HasDataInFile(TVXObj* X) {
+  for (TVXObj* c : X->GetChildList())
+    if ((c->GetFlags() & VXObju::ofDataInFile) || HasDataInFile(c)) return true;
+  return false;
+}
+
 bool DataObjectHasChildren(TVXObj* X) {
   for (TVXObj* c : X->GetChildList()) {
     if (c->GetChildType() == VXObju::ctDataChild && !c->GetChildList().empty()) return true;
@@ -137,8 +143,11 @@ bool IsText(TypInfo::TTypeKind K) {
   return K == TypInfo::tkString || K == TypInfo::tkLString || K == TypInfo::tkWString;
 }
 
+// The data of a data object as the stream holds it; none for one whose data lives in a
+// file of its own (ofDataInFile, named by its record), which the stream does not carry.
 std::string DataOf(TVXObj* X) {
   if (X->GetChildType() != VXObju::ctDataChild || X->GetDataLen() <= 0) return {};
+  if (X->GetFlags() & VXObju::ofDataInFile) return {};
   Classes::TStream* s = X->GetData();
   if (!s) return {};
   const int64_t keep = s->Position();
@@ -156,10 +165,11 @@ std::vector<TVXObj*> WrittenChildren(TVXObj* X) {
   return out;
 }
 
-// B is A read back from the ASC form, its properties at indentation Indent: the same
-// record IDs, classes, data and children, every property with the same text, except that
-// floats (times included) keep six significant digits and texts what their lines hold.
-bool SameAfterAsc(TVXObj* A, TVXObj* B, std::size_t Indent, const std::string& Where, std::string& Diff) {
+// B is A read back: the same record IDs, classes, data and children, every property with
+// the same text and every float the same value; except, from the ASC form (Asc, the
+// properties at indentation Indent), that floats (times included) keep six significant
+// digits and texts what their lines hold.
+bool SameReadBack(TVXObj* A, TVXObj* B, bool Asc, std::size_t Indent, const std::string& Where, std::string& Diff) {
   auto fail = [&](const std::string& What) {
     Diff = (Where.empty() ? std::string("/") : Where) + ": " + What;
     return false;
@@ -174,8 +184,9 @@ bool SameAfterAsc(TVXObj* A, TVXObj* B, std::size_t Indent, const std::string& W
     for (int i = 0; i < props.Count(); ++i) {
       TypInfo::PPropInfo p = props[i];
       if (p->Kind() == TypInfo::tkFloat && p->GetFloat) {
-        const long double a = p->GetFloat(A), b = p->GetFloat(B), want = AfterSixDigits(a, p->PropType->FloatType);
-        if (!SameFloat(b, want)) {
+        const long double a = p->GetFloat(A), b = p->GetFloat(B);
+        const long double want = Asc ? AfterSixDigits(a, p->PropType->FloatType) : a;
+        if (!SameFloat(b, want) || (!Asc && std::signbit(a) != std::signbit(b))) {
           char text[160];
           std::snprintf(text, sizeof text, "%.21Lg read back as %.21Lg, six digits give %.21Lg", a, b, want);
           return fail(p->Name + ": " + text);
@@ -185,7 +196,7 @@ bool SameAfterAsc(TVXObj* A, TVXObj* B, std::size_t Indent, const std::string& W
       std::string a, b;
       PropUtl::ClassGetPropStr(A, i, a);
       PropUtl::ClassGetPropStr(B, i, b);
-      if (IsText(p->Kind())) {
+      if (Asc && IsText(p->Kind())) {
         const VXObjDes::TVXObjFldDesc* fld =
             desc && i >= desc->GetFirstPropIndex() ? desc->GetFields().FindByPropIndex(i) : nullptr;
         const bool continued = (fld && fld->GetIsMemo()) || (fld && a.find_first_of("\r\n") != std::string::npos);
@@ -205,7 +216,7 @@ bool SameAfterAsc(TVXObj* A, TVXObj* B, std::size_t Indent, const std::string& W
   const std::size_t inner = A->GetRecID() == VXRecTyp::VXFRecID ? 2 : Indent + 2;
   for (std::size_t i = 0; i < ca.size(); ++i) {
     const std::string here = Where + "/" + VXRecTyp::VXRecIDToStrStrip(ca[i]->GetRecID()) + "[" + std::to_string(i) + "]";
-    if (!SameAfterAsc(ca[i], cb[i], inner, here, Diff)) return false;
+    if (!SameReadBack(ca[i], cb[i], Asc, inner, here, Diff)) return false;
   }
   return true;
 }
@@ -242,12 +253,14 @@ void FuzzLoad(const uint8_t* Data, std::size_t Size, uint32_t Options) {
   if (!ReadAll(Second.get(), Written, Options, Error))
     Fail("reading what the writer wrote", Error);
   // The ASC form keeps six significant digits of floats and what a line holds of texts;
-  // the VXF form keeps everything.
+  // the VXF form keeps everything, field bytes included (SameTree), but the data of an
+  // object whose data lives in a file of its own, which it does not carry.
   std::string Diff;
   bool Same = false;
   try {
-    Same = (Options & VXObjVXF::soAsc) ? SameAfterAsc(First.get(), Second.get(), 0, "", Diff)
-                                       : Lab::SameTree(First.get(), Second.get(), Diff);
+    const bool asc = Options & VXObjVXF::soAsc;
+    Same = asc || HasDataInFile(First.get()) ? SameReadBack(First.get(), Second.get(), asc, 0, "", Diff)
+                                             : Lab::SameTree(First.get(), Second.get(), Diff);
   } catch (const System::Exception& e) {
     Fail("comparing the tree read back", std::string(e.ClassName()) + ": " + e.Message());
   }

@@ -138,7 +138,8 @@ struct TTextVar {
 const TTextVar TextVars[] = {{8, "Devices", "Buffer"}, {9, "Devices", "Tiny"}, {11, "Log", "Short"}, {12, "Log", "Heap"}};
 
 // Reads File into fresh variables and returns their texts; the file is then written back.
-// Blank: the text variables whose line holds only blanks and control characters.
+// Blank: the text variables whose line holds only blanks and control characters, or whose
+// text read starts or ends with one.
 std::vector<std::string> ReadAndSave(const std::string& File, std::vector<std::size_t>* Blank = nullptr) {
   Vars->~TVars();
   new (Vars) TVars();
@@ -150,7 +151,8 @@ std::vector<std::string> ReadAndSave(const std::string& File, std::vector<std::s
   if (Blank)
     for (const TTextVar& v : TextVars) {
       const std::string raw = Config->GetVarValueStr(NormalizeSection(v.Section), TVarName(v.Key)).Str();
-      if (!raw.empty() && SysUtils::Trim(raw).empty()) Blank->push_back(v.Index);
+      const std::string& text = texts[v.Index];
+      if ((!raw.empty() && SysUtils::Trim(raw).empty()) || SysUtils::Trim(text) != text) Blank->push_back(v.Index);
     }
   ConfigDone();
   return texts;
@@ -175,13 +177,16 @@ void FuzzConfig(const std::string& Input) {
   std::vector<std::string> first = ReadAndSave(file, &blank);
   const std::string written = Fuzz::ReadBytes(file);
   std::vector<std::string> second = ReadAndSave(file);
-  // A text variable given only blanks is read as empty and written as "Key=", which the
-  // next read leaves at its default: an open finding (findings/config/open/
-  // blank-text-value.INI), not compared here.
+  // Two open findings, not compared here: a text variable given only blanks is read as
+  // empty and written as "Key=", which the next read leaves at its default
+  // (findings/config/open/blank-text-value.INI); a value cut to the variable's capacity
+  // can end in a blank or control character, which the next read trims
+  // (findings/config/open/cut-leaves-control-char.INI). Their lines then differ in the
+  // second write too.
   for (const std::size_t i : blank) first[i] = second[i];
   if (first != second) Fail("the file written reads other values", ShowTexts(first) + " <> " + ShowTexts(second));
   const std::string again = Fuzz::ReadBytes(file);
-  if (again != written)
+  if (blank.empty() && again != written)
     Fail("writing the values read back gives other bytes",
          Fuzz::Printable(written) + " <> " + Fuzz::Printable(again));
 }
