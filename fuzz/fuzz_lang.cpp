@@ -2,8 +2,8 @@
 // a TLanguage that translates a small form and single texts.
 //
 // Beyond surviving the input: the form's texts and GetTxt give what the file holds (the
-// "@" mark dropped; a missing or empty entry registered, in register mode, as the text
-// itself), register mode writes "text@" only where no translation is, saving keeps every
+// "@" mark dropped; a missing or empty entry, or one holding the marker that tells an
+// absent entry, registered, in register mode, as the text itself), register mode writes "text@" only where no translation is, saving keeps every
 // translation of the file, and a second load of the saved file translates the same and
 // saves the same bytes.
 #include <cstddef>
@@ -110,8 +110,9 @@ std::vector<TForm::TText> Round(TForm& F, const std::string& File, bool Register
   for (const auto& t : F.Texts()) {
     std::string expected = t.Default;
     if (t.Key[0] != '_') {
-      const std::string v = model->ReadString(section, t.Key, Absent);
-      if (v != Absent && !v.empty()) expected = Unmarked(v);
+      // An entry holding the marker RegisterText reads with counts as absent.
+      const std::string v = model->ReadString(section, t.Key, Language::AbsentMarker);
+      if (v != Language::AbsentMarker && !v.empty()) expected = Unmarked(v);
     }
     if (t.Now != expected)
       Fail("a form text is not the file's translation", std::string(t.Key) + ": " + Fuzz::Printable(t.Now) +
@@ -140,8 +141,8 @@ std::vector<TForm::TText> Round(TForm& F, const std::string& File, bool Register
     }
     lang->SetRegisterMode(true);
     for (const std::string& t : texts) {
-      const std::string before = lang->LangFile()->ReadString("Misc", t, Absent);
-      const bool fresh = before == Absent || (before.empty() && !t.empty());
+      const std::string before = lang->LangFile()->ReadString("Misc", t, Language::AbsentMarker);
+      const bool fresh = before == Language::AbsentMarker || (before.empty() && !t.empty());
       const std::string expected = !IsKeyHoldable(t) ? t : fresh ? t : Unmarked(before);
       const std::string got = Language::GetTxt(t);
       if (got != expected)
@@ -167,7 +168,7 @@ std::vector<TForm::TText> Round(TForm& F, const std::string& File, bool Register
     model->ReadSectionValues(s, values);
     for (const std::string& pair : values) {
       const std::string k = pair.substr(0, pair.find('=')), v = pair.substr(pair.find('=') + 1);
-      if (v.empty()) continue;
+      if (v.empty() || v == Language::AbsentMarker) continue;
       const std::string now = saved->ReadString(s, k, Absent);
       if (now != v)
         Fail("saving lost a translation", "[" + Fuzz::Printable(s) + "] " + Fuzz::Printable(k) + ": " +
