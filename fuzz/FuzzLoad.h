@@ -4,10 +4,16 @@
 // descendants) are what malformed input must end with; anything else ends the process.
 //
 // An input that loads without error is written back in the same form and read again: the
-// second tree must write the same bytes, and in the VXF form be the same tree. A reader and
-// a writer that disagree abort with what differs. (In the ASC form a tree holding a record
-// ID that a begin line cannot carry, one starting or ending with a blank or a control
-// character, is not written back.)
+// second tree must be the same tree and write the same bytes. In the VXF form the trees
+// are equal in every field (but for the data of an object whose data lives in a file of
+// its own, which the stream does not carry); in the ASC form every property reads back
+// with the same text, except that a float (times included) comes back as its value
+// written with six significant digits and stored in its type, and a text as much of each
+// of its lines as a 255-character line holds after the indentation and "name=". A reader
+// and a writer that disagree, or a comparison that raises, abort with what differs. (In
+// the ASC form a tree holding a record ID that a begin line cannot carry, one starting or
+// ending with a blank or a control character, is not written back; nor, while that
+// finding is open, a tree in which a data object has children.)
 #pragma once
 
 #include <cstddef>
