@@ -99,12 +99,13 @@ constexpr int ctNoChildren = 0;   // without ofHasChildren
 constexpr int ctDataChild = 1;    // ofHasChildren and ofDataChild: a data stream
 constexpr int ctObjChildren = 2;  // ofHasChildren alone: child objects
 
-// FindObj options
-constexpr int foSkipStart = 0x01;       // start with the children
-constexpr int foDirectChildren = 0x02;  // only the start object's direct children
-constexpr int foTopOwner = 0x04;        // start at the topmost owner
-constexpr int foNext = 0x08;            // the match after Found
-constexpr int foOwner = 0x10;           // start at the owner
+// FindObj options. The search visits the start object, then in depth-first pre-order every
+// object below it (each child in child-list order, followed by its descendants).
+constexpr int foSkipStart = 0x01;       // this object is no candidate (when it is the start)
+constexpr int foDirectChildren = 0x02;  // below the start, only its direct children
+constexpr int foTopOwner = 0x04;        // start at the topmost owner instead of this object
+constexpr int foNext = 0x08;            // with Found given: the first match after Found
+constexpr int foOwner = 0x10;           // start at the owner (this object without one)
 
 // Shift state bits of ToggleSelectChild (the bits of the platform's shift-state set)
 constexpr uint32_t vsShift = 0x01;
@@ -198,6 +199,44 @@ VX_EXCEPTION(EEmptyCurVXObj, System::Exception);
 std::string VXObjErrorText(TVXRecID AID, int Code, const std::string& Text);
 // Raises EVXObj with that message (Text as given: translated texts are translated first).
 [[noreturn]] void RaiseVXObjError(TVXRecID AID, int Code, const std::string& Text);
+
+// ---------------------------------------------------------------------------------------
+// Object paths
+//
+// A path names an object at or below the object it is applied to:
+//
+//   path  = "/" [path]               from the top of the tree (a file class may take it over)
+//         | ".." [path]              from the owner
+//         | step ["." path]
+//   step  = [RecID ":"] [Field "="] value
+//   value = text without "." and '"' | '"' text without '"' '"'
+//
+// A quoted value may hold ".", ":" and "="; its closing quote ends the path or is followed
+// by ".". A step whose value is empty takes the rest of the path as its value. A step with
+// a record ID or a bare value also finds objects further down (the search passes through
+// objects that do not match); "Field=" constrains the current object only. A missing field
+// name is the descriptor's GetEfNameProp; "Name" compares the component name, any other
+// field its user value.
+//
+// Examples: SMP:Name=S12.CHR:3 is the object of kind SMP whose Name is S12, then below it
+// the object of kind CHR whose name field is 3; ..X is the object X below the owner.
+
+// One step of an object path, split off the front of the path (views into it).
+struct TPathStep {
+  bool HasRecID = false;  // RecID ":" was given
+  std::string_view RecID;
+  bool HasField = false;  // Field "=" was given
+  std::string_view Field;
+  std::string_view Value;  // without its quotes
+  std::string_view Rest;   // the path after the step's "."
+  int Error = 0;           // erPathSyntax, erPathStep or 0
+  std::string_view ErrorText;  // the text the error names: the path from where it went wrong
+};
+
+// Splits the first step off Path. Never raises: a quote inside a bare value gives
+// erPathSyntax, an unclosed quote or a closing quote followed by anything but "." erPathStep.
+// Example: SMP:Name="A.B".X -> RecID "SMP", Field "Name", Value "A.B", Rest "X".
+TPathStep ParsePathStep(std::string_view Path);
 
 // ---------------------------------------------------------------------------------------
 // Globals
@@ -468,6 +507,10 @@ class TVXObj : public Classes::TComponent {
   TVXObj* GetRootObj() noexcept;
 
   // ---- Search
+  // The first candidate (see the fo* options) of kind ID whose GetRecName is Name (any
+  // name when empty) in Found, and true. With foNext and Found given, the candidates up to
+  // and including Found are passed over, so that calling it again with the last result
+  // visits every match once. No match: false, Found as it was (empty after foNext).
   bool FindObj(TVXRecID ID, int Options, TVXObj*& Found, const std::string& Name = "");
 
   // ---- Sorting
@@ -565,24 +608,48 @@ class TVXObj : public Classes::TComponent {
   // ---- Errors
   // Code 0 does nothing; any other raises EVXObj for this object's record ID.
   void SetResult(int Code, const std::string& Text) const;
+  // Raises EVXObj Code for this object's record ID ("id:None" without a header).
+  [[noreturn]] void RaiseError(int Code, const std::string& Text) const;
 
-  // ---- Virtual operations
+  // ---- Virtual operations: the hooks an application class overrides
+  // Called by GetData and SetDataLen of a data object. Base: a memory stream, or with
+  // ofDataInFile the file named by the record name (error 4016 without ofHasRecName).
   virtual void DataStreamInit();
-  // 40 plus the binary sizes of the class's fields (a long text counting 4).
+  // Called at creation and by the readers for the record length. Base: 40 plus the binary
+  // sizes of the class's fields (a long text counting 4).
   virtual int32_t GetMinRecLen() const;
+  // The factory of object kinds, called by Add/AddObj on the nearest file or root object:
+  // the object of kind ID owned by Parent. Base: error 4011.
   virtual TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID);
+  // Called once by the factory, inside a change lock, with the most derived class's
+  // behaviour. Base: record block, flags, times, record ID, the place in the owner's child
+  // list and the descriptor. An override adds initial values after calling the base.
   virtual void DoOnCreate(TVXRecID ID);
+  // Called by Browse on the nearest file object: open a browser for Obj. Base: error 4014.
   virtual void BrowseObj(TVXObj* Obj);
+  // Called by Edit and EditModal on the nearest file object. Base: error 4015.
   virtual void EditObj(TVXObj* Obj, bool Modal);
+  // The class's record description, read when the descriptor is built. Base: none.
   virtual VXRecTyp::TVXRecDesc* GetVXRecDesc();
+  // The clipboard operations of a file class (Copy and Paste of a browser). Base: false.
   virtual bool ObjCopyToClipboard(TVXObj* Obj);
   virtual bool ObjCopyFromClipboard(TVXObj* Obj);
+  // The sort key of an ofSorted parent's children (ordinal text comparison). Base: "".
   virtual std::string GetSortStr() const;
+  // The sort key with ofSortByNum. Base: 0.
   virtual double GetSortNum() const;
+  // The record description of any kind ID, asked by browsers and Add. Base: asks the
+  // nearest file object (this one included); error 4010 without one.
   virtual VXRecTyp::TVXRecDesc* GetVXRecDescOf(TVXRecID ID);
+  // Called before an edit window closes with OK; false keeps it open. Base: true.
   virtual bool IsValidInput(System::TObject* Form);
+  // The object Path names (grammar under "Object paths") in Obj, and true; Opt is handed
+  // on unchanged to every nested call. Base: "/" goes to the top of the tree, ".." to the
+  // owner (error 4011 without one), otherwise the first step is matched here and the rest
+  // below; a malformed step is error 4032 or 4033, an unknown field name 4019. A file class
+  // overrides it for the paths that start with "/".
   virtual bool FindByVXObjPath(const std::string& Path, int Opt, TVXObj*& Obj);
-  // An object of the same class, owner and record ID, assigned from this one.
+  // Base: an object of the same class, owner and record ID, assigned from this one.
   virtual TVXObj* Clone();
 
   static void DeclareProps(TypInfo::TPropDecl<TVXObj>& p) {
@@ -624,6 +691,9 @@ class TVXObj : public Classes::TComponent {
   bool MatchObjPath(const std::string& PathText, int Opt, TVXObj*& Obj);
   bool FindInChildren(const std::string& Path, int Opt, TVXObj*& Obj);
   void CompactUsers() noexcept;
+  // Visits each live user registered when the walk began; true when Visit said stop.
+  template <class F>
+  bool WalkUsers(F Visit);
   void ReleaseUsers() noexcept;
 
   // The record block: FRecInline for small records, else FRecHeap.
@@ -753,13 +823,22 @@ class TVXObjBasicUsr : public Classes::TComponent {
   TVXObj* GetObj() const noexcept { return FObj; }
   bool GetRegistered() const noexcept { return FRegistered; }
 
-  // Unregisters from the current object, takes Obj and registers with it.
+  // The hooks below are called from the handler of WM_VXOBJNOTIFY, only for messages
+  // about Obj.
+  // Unregisters from the current object, takes Obj and registers with it (nothing when Obj
+  // is the current one).
   virtual void SetObj(TVXObj* Obj);
+  // Code 7303: the object's data changed. Base: nothing.
   virtual void ObjUpdated() {}
+  // Code 7314: a property shown in captions changed. Base: nothing.
   virtual void ObjMainPropUpdated() {}
-  // Destroys the user.
+  // Code 7304, after the owner's ChildObjDestroyed: the object goes away. Base: destroys
+  // the user (which unregisters it); an override must at least unregister.
   virtual void ObjDestroyed();
+  // Code 7304 of the object of a user owned by this one. Base: nothing.
   virtual void ChildObjDestroyed(TVXObj* Obj) { (void)Obj; }
+  // Codes 7317 and 7323: the local menu is built; add entries with ActionUpdate. Base:
+  // nothing.
   virtual void MenuActionNeeded() {}
   virtual void FirstMenuActionNeeded() {}
 

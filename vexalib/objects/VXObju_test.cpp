@@ -895,6 +895,47 @@ TEST_F(TVXObjSearchTest, ObjectPathsWithKindsFieldsQuotesAndOwners) {
   EXPECT_EQ(VXFKeeper()->Count(), kept - 1);
 }
 
+TEST(ParsePathStep, SplitsOneStepOrNamesTheErrorAndWhere) {
+  struct {
+    const char* Path;
+    const char* RecID;  // nullptr: no "RecID:"
+    const char* Field;  // nullptr: no "Field="
+    const char* Value;
+    const char* Rest;
+    int Error;
+    const char* ErrorText;
+  } cases[] = {
+      {"S12", nullptr, nullptr, "S12", "", 0, ""},
+      {"SMP:", "SMP", nullptr, "", "", 0, ""},
+      {"SMP:Name=S12.CHR:3", "SMP", "Name", "S12", "CHR:3", 0, ""},
+      {"Name=", nullptr, "Name", "", "", 0, ""},
+      {"A.B.C", nullptr, nullptr, "A", "B.C", 0, ""},
+      {"\"A.B\".X", nullptr, nullptr, "A.B", "X", 0, ""},
+      {"STP:\"x.y:z=1\"", "STP", nullptr, "x.y:z=1", "", 0, ""},
+      {"MET:.STP:b", "MET", nullptr, "STP:b", "", 0, ""},  // no value of its own: the rest is the value
+      {"F=\"\".X", nullptr, "F", "X", "", 0, ""},
+      {"a=b=c", nullptr, "a", "b=c", "", 0, ""},          // one field name; "=" later is value text
+      {"x:y:z", "x", nullptr, "y:z", "", 0, ""},
+      {"AB\"C\".D", nullptr, nullptr, "", "", erPathSyntax, "AB\"C\".D"},  // a quote inside the value
+      {"SMP:N=v\"", "SMP", "N", "", "", erPathSyntax, "v\""},
+      {"\"open", nullptr, nullptr, "", "", erPathStep, "\"open"},             // no closing quote
+      {"N=\"A\"B.C", nullptr, "N", "A", "", erPathStep, "B.C"},                // closing quote, then not "."
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TPathStep step = ParsePathStep(c.Path);
+    EXPECT_EQ(step.Error, c.Error);
+    EXPECT_EQ(step.ErrorText, c.ErrorText);
+    if (c.Error != 0) continue;
+    EXPECT_EQ(step.HasRecID, c.RecID != nullptr);
+    EXPECT_EQ(step.RecID, c.RecID ? c.RecID : "");
+    EXPECT_EQ(step.HasField, c.Field != nullptr);
+    EXPECT_EQ(step.Field, c.Field ? c.Field : "");
+    EXPECT_EQ(step.Value, c.Value);
+    EXPECT_EQ(step.Rest, c.Rest);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Sorting
 

@@ -1,0 +1,662 @@
+// VXObjuTree.cpp: the object tree of TVXObj: children, search by kind and name, sorting,
+// copying, captions and the dispatch to windows, menus and the base class's hooks.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "vexalib/objects/PropUtl.h"
+#include "vexalib/objects/VXObju.h"
+#include "vexalib/objects/internal/VXObjuImpl.h"
+#include "vexalib/platform/Graphics.h"
+#include "vexalib/util/WinUtl.h"
+
+namespace vexa::VXObju {
+
+using namespace VXRecTyp;
+using namespace Impl;
+using Classes::TComponent;
+using Classes::TPersistent;
+using System::TObject;
+using TypInfo::PPropInfo;
+using VXObjDes::TVXObjFldDesc;
+
+namespace {
+
+int CompareFloats(long double A, long double B) {
+  const bool na = std::isnan(A), nb = std::isnan(B);
+  if (na || nb) return (na ? 0 : 1) - (nb ? 0 : 1);
+  return A < B ? -1 : (A > B ? 1 : 0);
+}
+
+// The field comparison of SortByField: the two children's fields at the owner's sort
+// field index. A child without that field, and NaN, compare lowest.
+int ChildCompareField(TVXObj* A, TVXObj* B) {
+  TVXObj* owner = A->GetOwnerObj();
+  if (!owner) A->RaiseError(erCompareWithoutOwner, "ChildCompareField");
+  const int idx = owner->GetSortFieldIndex();
+  if (idx < 0) return 0;
+  const TVXObjFldDesc* fa = idx < A->GetFieldCount() ? A->GetObjDesc()->GetField(idx) : nullptr;
+  const TVXObjFldDesc* fb = idx < B->GetFieldCount() ? B->GetObjDesc()->GetField(idx) : nullptr;
+  if (!fa || !fb) return (fa ? 1 : 0) - (fb ? 1 : 0);
+  const PPropInfo pa = fa->GetProp(), pb = fb->GetProp();
+  const TypInfo::TTypeKind ka = pa->Kind(), kb = pb->Kind();
+  if (IsOrdinalKind(ka) && IsOrdinalKind(kb)) {
+    const int32_t va = TypInfo::GetOrdProp(A, pa), vb = TypInfo::GetOrdProp(B, pb);
+    return va < vb ? -1 : (va > vb ? 1 : 0);
+  }
+  const bool numA = ka == TypInfo::tkFloat || IsOrdinalKind(ka), numB = kb == TypInfo::tkFloat || IsOrdinalKind(kb);
+  if (numA && numB) {
+    auto value = [](TVXObj* O, PPropInfo P) -> long double {
+      return P->Kind() == TypInfo::tkFloat ? TypInfo::GetFloatProp(O, P) : TypInfo::GetOrdProp(O, P);
+    };
+    return CompareFloats(value(A, pa), value(B, pb));
+  }
+  const std::string ta = StoredText(A, fa->GetPropIndex()), tb = StoredText(B, fb->GetPropIndex());
+  const int c = ta.compare(tb);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// TVXObjAction, TVXObjActions
+
+bool TVXObjAction::Execute() {
+  if (!OnExecute.Assigned()) return false;
+  OnExecute(this);
+  return true;
+}
+
+void TVXObjActions::MenuActionAdd(TComponent* Action) {
+  if (!Action) return;
+  FMenuActions.push_back(Action);
+  FreeNotification(Action);
+}
+
+TComponent* TVXObjActions::MenuAction(int i) const {
+  if (i < 0 || i >= MenuActionCount())
+    throw SysUtils::EListError("List index out of bounds (" + std::to_string(i) + ")");
+  return FMenuActions[static_cast<std::size_t>(i)];
+}
+
+void TVXObjActions::MenuActionsClear() noexcept {
+  std::vector<TComponent*> actions;
+  actions.swap(FMenuActions);
+  for (TComponent* a : actions) RemoveFreeNotification(a);
+}
+
+void TVXObjActions::BeforeDestruction() {
+  MenuActionsClear();
+  inherited::BeforeDestruction();
+}
+
+void TVXObjActions::Notification(TComponent* AComponent, Classes::TOperation Operation) {
+  if (Operation == Classes::opRemove)
+    FMenuActions.erase(std::remove(FMenuActions.begin(), FMenuActions.end(), AComponent), FMenuActions.end());
+  inherited::Notification(AComponent, Operation);
+}
+
+// ---------------------------------------------------------------------------------------
+// Children
+
+TVXObj* TVXObj::GetChild(int i) const {
+  if (i < 0 || i >= GetChildCount())
+    throw SysUtils::EListError("List index out of bounds (" + std::to_string(i) + ")");
+  return FChildList[static_cast<std::size_t>(i)];
+}
+
+TVXObj* TVXObj::GetOwnerObj() const noexcept {
+  TComponent* owner = Owner();
+  if (owner != FOwnerSeen) {
+    FOwnerSeen = owner;
+    FOwnerObj = System::Is<TVXObj>(owner) ? static_cast<TVXObj*>(owner) : nullptr;
+  }
+  return FOwnerObj;
+}
+
+TVXObj* TVXObj::Add(TVXRecID ID) {
+  if (GetChildType() == ctNoChildren) RaiseError(erNoChildren, Txt("Add ") + VXRecIDToStr(ID));
+  TChangeLock lock(this);
+  TVXObj* obj = AddObj(this, ID);
+  DoChange();
+  lock.Unlock();
+  return obj;
+}
+
+TVXObj* TVXObj::AddObj(TVXObj* Parent, TVXRecID ID) {
+  for (TVXObj* o = this; o; o = o->GetOwnerObj()) {
+    const TVXRecID id = o->GetRecID();
+    if (id == VXFRecID || id == VXRRecID) return o->CreateObj(Parent, ID);
+  }
+  RaiseError(erNoFileObj, "AddObj");
+}
+
+TVXObj* TVXObj::FindOrAdd(TVXRecID ID, const std::string& Name) {
+  TVXObj* found = nullptr;
+  if (FindObj(ID, foSkipStart | foDirectChildren, found, Name)) return found;
+  TVXObj* obj = Add(ID);
+  if (obj->GetFieldCount() > 0 && (obj->GetFlags() & ofHasRecName)) obj->GetFields()->GetField(0)->SetValue(Name);
+  return obj;
+}
+
+void TVXObj::PlaceChildBySortStr(TVXObj* Child) {
+  auto it = std::find(FChildList.begin(), FChildList.end(), Child);
+  if (it == FChildList.end()) return;
+  TVXObj* active = GetActiveChild();
+  FChildList.erase(it);
+  const std::string key = Child->GetSortStr();
+  auto pos = std::upper_bound(FChildList.begin(), FChildList.end(), key,
+                              [](const std::string& k, TVXObj* c) { return k < c->GetSortStr(); });
+  FChildList.insert(pos, Child);
+  if (active) {
+    auto a = std::find(FChildList.begin(), FChildList.end(), active);
+    FActiveChildIndex = static_cast<int>(a - FChildList.begin());
+  }
+}
+
+void TVXObj::Clear() {
+  TChangeLock lock(this);
+  DestroyChildren();
+  lock.Unlock();
+}
+
+void TVXObj::ChildsDelete(TVXRecID ID, uint32_t Mask) {
+  TChangeLock lock(this);
+  bool any = false;
+  for (int k = GetChildCount() - 1; k >= 0; --k) {
+    if (k >= GetChildCount()) continue;
+    TVXObj* c = FChildList[static_cast<std::size_t>(k)];
+    if ((ID == 0 || c->GetRecID() == ID) && (Mask == 0 || c->IsFlagSet(Mask)) && !(c->GetFlags() & ofNoDelete) &&
+        c->CanDestroy()) {
+      c->Free();
+      any = true;
+    }
+  }
+  if (any) DoChange();
+  lock.Unlock();
+}
+
+bool TVXObj::OwnsObj(const TVXObj* Obj) const noexcept {
+  for (const TVXObj* o = Obj ? Obj->GetOwnerObj() : nullptr; o; o = o->GetOwnerObj())
+    if (o == this) return true;
+  return false;
+}
+
+bool TVXObj::IsChildRecID(TVXRecID ID) const {
+  if (!FDesc) return false;
+  for (int i = 0; i < FDesc->GetChildRecIDCount(); ++i)
+    if (FDesc->GetChildRecID(i) == ID) return true;
+  return false;
+}
+
+bool TVXObj::GetBrowseChild(TVXObj*& Child) const {
+  Child = nullptr;
+  for (TVXObj* c : FChildList)
+    if (!FDesc || FDesc->IsBrowseChildRecID(c->GetRecID())) {
+      Child = c;
+      return true;
+    }
+  return false;
+}
+
+bool TVXObj::CanAddChildInBrowser(TVXRecID ID, VXRecTyp::TVXRecDesc*& RecDesc) {
+  RecDesc = GetVXRecDescOf(ID);
+  if (!RecDesc) return true;
+  return (RecDesc->Flags & ofUserVisible) && FDesc && FDesc->IsBrowseChildRecID(ID);
+}
+
+TVXObj* TVXObj::GetActiveChild() const noexcept {
+  if (FActiveChildIndex < 0 || FActiveChildIndex >= GetChildCount()) return nullptr;
+  return FChildList[static_cast<std::size_t>(FActiveChildIndex)];
+}
+
+void TVXObj::SetActiveChild(TVXObj* Child) {
+  int idx = -1;
+  if (Child) {
+    auto it = std::find(FChildList.begin(), FChildList.end(), Child);
+    if (it != FChildList.end()) idx = static_cast<int>(it - FChildList.begin());
+  }
+  if (idx == FActiveChildIndex) return;
+  FActiveChildIndex = idx;
+  UsersNotify(ncActiveChildChanged);
+}
+
+void TVXObj::SetActiveChildFieldIndex(int i) {
+  if (i == FActiveChildFieldIndex) return;
+  if (i < -1) RaiseError(erActiveChildFieldIndex, std::to_string(i));
+  if (i >= 0 && !FChildList.empty()) {
+    const TVXObj* c = GetActiveChild();
+    if (!c) c = FChildList.front();
+    if (i >= c->GetFieldCount()) i = -1;
+  }
+  FActiveChildFieldIndex = i;
+}
+
+int TVXObj::ChildWithFlagCount(uint32_t Mask) const {
+  int n = 0;
+  for (const TVXObj* c : FChildList)
+    if (c->IsFlagSet(Mask)) ++n;
+  return n;
+}
+
+bool TVXObj::ChildWithFlagNext(uint32_t Mask, int& i) const {
+  i = i < 0 ? 0 : i + 1;
+  for (int k = i; k < GetChildCount(); ++k)
+    if (FChildList[static_cast<std::size_t>(k)]->IsFlagSet(Mask)) {
+      i = k;
+      return true;
+    }
+  return false;
+}
+
+void TVXObj::ToggleSelectChild(int i, uint32_t Shift) {
+  if (i < 0 || i >= GetChildCount()) return;
+  TChangeLock lock(this);
+  auto selected = [this](int k) { return k < GetChildCount() && GetChild(k)->IsFlagSet(ofSelected); };
+  auto select = [this](int k, bool On) {
+    if (k < GetChildCount() && GetChild(k)->IsFlagSet(ofSelected) != On) GetChild(k)->SetFlag(ofSelected, On);
+  };
+  if (Shift & vsShift) {
+    int j = -1;
+    for (int k = 0; k < GetChildCount(); ++k)
+      if (k != i && selected(k)) {
+        j = k;
+        break;
+      }
+    if (j < 0) {
+      select(i, !selected(i));
+    } else {
+      const int lo = std::min(i, j), hi = std::max(i, j);
+      for (int k = 0; k < GetChildCount(); ++k) select(k, k >= lo && k <= hi);
+    }
+  } else {
+    if (!(Shift & vsCtrl))
+      for (int k = 0; k < GetChildCount(); ++k)
+        if (k != i) select(k, false);
+    select(i, !selected(i));
+  }
+  lock.Unlock();
+}
+
+bool TVXObj::HasChildWithFieldUsrValue(const std::string& FieldName, const std::string& Value, TVXObj*& Child) {
+  for (TVXObj* c : FChildList) {
+    TVXObjField* f = nullptr;
+    if (c->HasField(FieldName, f) && f->GetUsrValue() == Value) {
+      Child = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+TVXObj* TVXObj::GetTopOwner() {
+  TVXObj* file = NearestFileObj(this);
+  if (!file) RaiseError(erNoFileObj, "GetTopOwner");
+  return file;
+}
+
+TVXObj* TVXObj::GetRootObj() noexcept {
+  TVXObj* o = this;
+  while (TVXObj* owner = o->GetOwnerObj()) o = owner;
+  return o;
+}
+
+// ---------------------------------------------------------------------------------------
+// Search
+
+bool TVXObj::FindObj(TVXRecID ID, int Options, TVXObj*& Found, const std::string& Name) {
+  TVXObj* start = this;
+  if (Options & foOwner) {
+    if (TVXObj* owner = GetOwnerObj()) start = owner;
+  } else if (Options & foTopOwner) {
+    start = GetRootObj();
+  }
+  bool passing = (Options & foNext) && Found;
+  TVXObj* const previous = Found;
+  auto visit = [&](TVXObj* c) {
+    if (passing) {
+      if (c == previous) {
+        passing = false;
+        Found = nullptr;
+      }
+      return false;
+    }
+    if (c->GetRecID() != ID || (!Name.empty() && c->GetRecName() != Name)) return false;
+    Found = c;
+    return true;
+  };
+  if (!((Options & foSkipStart) && start == this) && visit(start)) return true;
+  if (Options & foDirectChildren) {
+    for (TVXObj* c : start->FChildList)
+      if (visit(c)) return true;
+    return false;
+  }
+  // Depth-first pre-order below start, without recursion.
+  std::vector<std::pair<TVXObj*, std::size_t>> stack;
+  stack.emplace_back(start, 0);
+  while (!stack.empty()) {
+    TVXObj* node = stack.back().first;
+    const std::size_t idx = stack.back().second;
+    if (idx >= node->FChildList.size()) {
+      stack.pop_back();
+      continue;
+    }
+    ++stack.back().second;
+    TVXObj* c = node->FChildList[idx];
+    if (visit(c)) return true;
+    if (!c->FChildList.empty()) stack.emplace_back(c, 0);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting
+
+void TVXObj::Sort() {
+  if (FChildList.empty()) return;
+  TVXObj* active = GetActiveChild();
+  // Sorted into a copy: a comparison that raises leaves the child list as it was.
+  std::vector<TVXObj*> list = FChildList;
+  if (FSortProc) {
+    TVXObjCompare proc = FSortProc;
+    std::stable_sort(list.begin(), list.end(), [proc](TVXObj* a, TVXObj* b) { return proc(a, b) < 0; });
+  } else if (GetFlags() & ofSorted) {
+    if (GetFlags() & ofSortByNum) {
+      std::vector<std::pair<double, TVXObj*>> keys;
+      keys.reserve(list.size());
+      for (TVXObj* c : list) keys.emplace_back(c->GetSortNum(), c);
+      std::stable_sort(keys.begin(), keys.end(),
+                       [](const auto& a, const auto& b) { return CompareFloats(a.first, b.first) < 0; });
+      for (std::size_t k = 0; k < keys.size(); ++k) list[k] = keys[k].second;
+    } else {
+      std::vector<std::pair<std::string, TVXObj*>> keys;
+      keys.reserve(list.size());
+      for (TVXObj* c : list) keys.emplace_back(c->GetSortStr(), c);
+      std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (std::size_t k = 0; k < keys.size(); ++k) list[k] = keys[k].second;
+    }
+  } else {
+    return;
+  }
+  FChildList.swap(list);
+  if (active) {
+    auto it = std::find(FChildList.begin(), FChildList.end(), active);
+    FActiveChildIndex = it == FChildList.end() ? -1 : static_cast<int>(it - FChildList.begin());
+  }
+  UsersNotify(ncSorted);
+}
+
+void TVXObj::SetSortProc(TVXObjCompare Proc) {
+  FSortProc = Proc;
+  if (Proc) Sort();
+}
+
+void TVXObj::SortByField(int i) {
+  SetActiveChildFieldIndex(i);
+  FSortFieldIndex = FActiveChildFieldIndex;
+  if (FSortFieldIndex >= 0)
+    SetSortProc(&ChildCompareField);
+  else if (FSortProc == &ChildCompareField)
+    FSortProc = nullptr;
+}
+
+std::string TVXObj::NumToSortStr(double x) { return SysUtils::FloatToStrF(x, SysUtils::ffFixed, 7, 0); }
+
+bool TVXObj::FindIndexBySortStr(const std::string& Text, int& i) const {
+  int lo = 0, hi = GetChildCount() - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = FChildList[static_cast<std::size_t>(mid)]->GetSortStr().compare(Text);
+    if (c < 0) {
+      lo = mid + 1;
+    } else if (c == 0) {
+      i = mid;
+      return true;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  i = lo;
+  return false;
+}
+
+bool TVXObj::FindBySortStr(const std::string& Text, TVXObj*& Obj) const {
+  int i = 0;
+  const bool found = FindIndexBySortStr(Text, i);
+  Obj = i < GetChildCount() ? FChildList[static_cast<std::size_t>(i)] : nullptr;
+  return found;
+}
+
+std::string TVXObj::GetSortStr() const { return ""; }
+double TVXObj::GetSortNum() const { return 0; }
+
+// ---------------------------------------------------------------------------------------
+// Copying
+
+void TVXObj::Assign(TPersistent* Source) {
+  auto* source = dynamic_cast<TVXObj*>(Source);
+  if (!source) {
+    inherited::Assign(Source);
+    return;
+  }
+  if (source == this) return;
+  if (source->OwnsObj(this)) {
+    // This object lies inside the source: copy from a copy of the source as it is now, or
+    // the copy would contain itself.
+    System::TOwned<TVXObj> frozen(source->Clone());
+    Assign(frozen.get());
+    return;
+  }
+  TChangeLock lock(this);
+  if (source->GetRecID() == GetRecID()) {
+    SetRecSize(source->GetRecLen());
+    std::memcpy(FRec, source->FRec, VXRecHeaderLen);
+    const int first = LayoutOf(source->ClassType()).FirstPropIndex;
+    System::TOwned<Classes::TMemoryStream> buffer(Classes::TMemoryStream::Create());
+    const int written = PropUtl::ClassWritePropsToStream(source, first, *buffer);
+    buffer->SetPosition(0);
+    // The limit is what was just written, not a stored FieldsLen that may be stale.
+    const int read = written > 0 ? PropUtl::ClassReadPropsFromStream(this, first, written, *buffer) : 0;
+    SetFieldsLen(VXRecHeaderLen + read);
+  } else {
+    const TypInfo::TPropList& props = TypInfo::GetPropList(source);
+    for (int k = LayoutOf(source->ClassType()).FirstPropIndex; k < props.Count(); ++k) {
+      if (!TypInfo::GetPropInfo(this, props[k]->Name)) continue;
+      PropUtl::ClassSetPropStr(this, props[k]->Name, StoredText(source, k));
+    }
+  }
+  const int type = GetChildType();
+  if (type == ctDataChild) {
+    Classes::TStream* data = GetData();
+    data->SetSize(0);
+    data->SetPosition(0);
+    if (source->GetChildType() == ctDataChild) {
+      Classes::TStream* from = source->GetData();
+      const int64_t pos = from->Position();
+      if (from->Size() > 0) data->CopyFrom(from, 0);
+      from->SetPosition(pos);
+    }
+  } else if (type == ctObjChildren) {
+    TChangeLock inner(this);
+    const std::vector<TVXObj*> sourceChildren = source->FChildList;
+    if (OwnsObj(source)) {
+      // The source lives among the children: copy first, then drop the old ones.
+      const std::vector<TVXObj*> old = FChildList;
+      for (TVXObj* c : sourceChildren) Add(c->GetRecID())->Assign(c);
+      for (TVXObj* c : old) c->Free();
+    } else {
+      Clear();
+      for (TVXObj* c : sourceChildren) Add(c->GetRecID())->Assign(c);
+    }
+    inner.Unlock();
+  }
+  lock.Unlock();
+}
+
+void TVXObj::AssignTo(TPersistent* Dest) { inherited::AssignTo(Dest); }
+
+void TVXObj::AssignClass(TObject* Source) {
+  if (!Source) return;
+  const TypInfo::TPropList& props = TypInfo::GetPropList(Source);
+  for (int k = 0; k < props.Count(); ++k) {
+    if (!TypInfo::GetPropInfo(this, props[k]->Name)) continue;
+    PropUtl::ClassSetPropStr(this, props[k]->Name, StoredText(Source, k));
+  }
+}
+
+TVXObj* TVXObj::Clone() {
+  TComponent* owner = Owner();
+  TVXObj* clone = nullptr;
+  GPendingID = GetRecID();
+  GHasPendingID = true;
+  try {
+    TObject* made = ClassType()->CreateInstance(owner);
+    GHasPendingID = false;
+    clone = dynamic_cast<TVXObj*>(made);
+    if (!clone) {
+      System::FreeObject(made);
+      throw EVXObj("TVXObj.Clone: " + ClassName());
+    }
+  } catch (...) {
+    GHasPendingID = false;
+    throw;
+  }
+  try {
+    clone->Assign(this);
+  } catch (...) {
+    clone->Free();
+    throw;
+  }
+  return clone;
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts
+
+void TVXObj::GetWindowCaption(TObject* Form, std::string& Caption) {
+  Caption = GetClassCaption();
+  for (TVXObj* o = GetOwnerObj(); o; o = o->GetOwnerObj()) {
+    if (o->GetRecID() == VXFRecID) {
+      std::string name = o->GetRelFileName();
+      if (GUi) name = GUi->FitCaptionText(Form, name);
+      Caption = name + ":" + Caption;
+      break;
+    }
+    Caption = o->GetClassCaption() + "/" + Caption;
+  }
+  if (OnGetWindowCaption) OnGetWindowCaption(Caption);
+}
+
+std::string TVXObj::GetBrowseLine() {
+  std::string line;
+  if (!FDesc) return line;
+  for (int i = 0; i < FDesc->GetBrowseFieldCount(); ++i) {
+    line += ' ';
+    line += GetFieldUsrValue(FDesc->GetBrowseField(i)->GetVXIndex());
+  }
+  return line;
+}
+
+bool TVXObj::HasUsrWithProp(const std::string& PropName, TObject*& User, PPropInfo& Prop) {
+  if (FUsers)
+    for (TObject* u : *FUsers) {
+      if (!u || u == &GRemovedUser) continue;
+      if (PPropInfo p = TypInfo::GetPropInfo(u, PropName)) {
+        User = u;
+        Prop = p;
+        return true;
+      }
+    }
+  return false;
+}
+
+void TVXObj::SetFileName(const std::string& Name) {
+  if (FFileName == Name) return;
+  FFileName = Name;
+  UsersNotify(ncFileNameChanged);
+  const std::vector<TVXObj*> children = FChildList;
+  for (TVXObj* c : children) c->UsersNotify(ncFileNameChanged);
+}
+
+std::string TVXObj::GetRelFileName() const {
+  if (!FDesc) return FFileName;
+  return WinUtl::RelativeFileName(FDesc->GetDefDir(), FFileName, FDesc->GetDefExt());
+}
+
+// ---------------------------------------------------------------------------------------
+// Windows and menus
+
+void TVXObj::Browse() {
+  TVXObj* file = NearestFileObj(this);
+  if (!file) RaiseError(erNoFileObj, "Browse");
+  file->BrowseObj(this);
+}
+
+void TVXObj::Edit() {
+  TVXObj* file = NearestFileObj(this);
+  if (!file) RaiseError(erNoFileObj, "Edit");
+  file->EditObj(this, IsFlagSet(ofEditModal));
+}
+
+void TVXObj::EditModal() {
+  TVXObj* file = NearestFileObj(this);
+  if (!file) RaiseError(erNoFileObj, "EditModal");
+  file->EditObj(this, true);
+}
+
+TVXObjActions* TVXObj::GetActions() {
+  if (!FActions) FActions = TVXObjActions::Create(this);
+  return FActions;
+}
+
+void TVXObj::ActionsFree() noexcept { System::FreeAndNil(FActions); }
+
+void TVXObj::MenuActionAdd(TComponent* Action) { GetActions()->MenuActionAdd(Action); }
+
+void TVXObj::PrintOptionsEdit() {
+  CurVXObj = this;
+  try {
+    if (GUi) GUi->PrintOptionsEdit(this);
+  } catch (...) {
+    if (CurVXObj == this) CurVXObj = nullptr;
+    throw;
+  }
+  if (CurVXObj == this) CurVXObj = nullptr;
+}
+
+TVXObj* TVXObj::CreateObj(TVXObj* Parent, TVXRecID ID) {
+  (void)Parent;
+  (void)ID;
+  RaiseError(erBaseCreateObj, Txt("Only TVXFObj.CreateObj should be used."));
+}
+
+void TVXObj::BrowseObj(TVXObj* Obj) {
+  (void)Obj;
+  RaiseError(erBaseBrowseObj, Txt("Only TVXFObj.BrowseObj should be used."));
+}
+
+void TVXObj::EditObj(TVXObj* Obj, bool Modal) {
+  (void)Obj;
+  (void)Modal;
+  RaiseError(erBaseEditObj, Txt("Only TVXFObj.EditObj should be used."));
+}
+
+bool TVXObj::ObjCopyToClipboard(TVXObj* Obj) {
+  (void)Obj;
+  return false;
+}
+
+bool TVXObj::ObjCopyFromClipboard(TVXObj* Obj) {
+  (void)Obj;
+  return false;
+}
+
+bool TVXObj::IsValidInput(TObject* Form) {
+  (void)Form;
+  return true;
+}
+
+int32_t TVXObj::GetMinRecLen() const { return LayoutOf(ClassType()).MinRecLen; }
+
+}  // namespace vexa::VXObju
