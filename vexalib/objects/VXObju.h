@@ -259,10 +259,16 @@ using TOnGetSetUsrValue = System::TEvent<std::string(const std::string& Value)>;
 // Compares two objects: below 0, 0 or above 0.
 using TVXObjCompare = int (*)(TVXObj* A, TVXObj* B);
 
+// Text (a relative file name) as a window caption shows it on Form: whole when it fits the
+// form's width less four caption-bar heights in the caption font (the form's font, bold),
+// else shortened with "..." in front: whole leading folders go first (".../sub/m1.MET"),
+// then characters of the name ("...1.MET"). Whole when Form is not a control.
+std::string FitCaptionText(System::TObject* Form, const std::string& Text);
+
 // What the core asks of the windows above it. The user-interface layer installs one; while
 // none is installed folder selections go to the interaction provider's folder dialog, the
-// print options window is not shown, captions are not shortened and no control counts as a
-// browser or an edit window.
+// print options window is not shown, captions are shortened by FitCaptionText and no
+// control counts as a browser or an edit window.
 class TVXObjUi {
  public:
   virtual ~TVXObjUi() = default;
@@ -271,9 +277,11 @@ class TVXObjUi {
   virtual bool DirSelect(const std::string& Title, std::string& Dir) = 0;
   // Shows the print options window modally; CurVXObj holds Obj while the window is made.
   virtual void PrintOptionsEdit(TVXObj* Obj) = 0;
-  // Text shortened with an ellipsis so that it fits Width pixels of Form's caption bar
-  // less four caption-bar heights.
-  virtual std::string FitCaptionText(System::TObject* Form, const std::string& Text) = 0;
+  // Text shortened with an ellipsis so that it fits Form's caption bar less four
+  // caption-bar heights. Base: the free FitCaptionText.
+  virtual std::string FitCaptionText(System::TObject* Form, const std::string& Text) {
+    return VXObju::FitCaptionText(Form, Text);
+  }
   // Control is a browser of objects (closing it asks to save when the object's
   // BrowserAutoClose state is set).
   virtual bool IsBrowser(System::TObject* Control) {

@@ -8,6 +8,7 @@
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXObju.h"
 #include "vexalib/objects/internal/VXObjuImpl.h"
+#include "vexalib/platform/Controls.h"
 #include "vexalib/platform/Graphics.h"
 #include "vexalib/util/WinUtl.h"
 
@@ -534,12 +535,36 @@ TVXObj* TVXObj::Clone() {
 // ---------------------------------------------------------------------------------------
 // Texts
 
+std::string FitCaptionText(TObject* Form, const std::string& Text) {
+  auto* control = dynamic_cast<Controls::TControl*>(Form);
+  if (!control) return Text;
+  const int room = control->Width() - 4 * Controls::GetSystemMetrics(Controls::SM_CYCAPTION);
+  Graphics::TCanvas canvas;
+  canvas.Font()->Assign(control->Font());
+  canvas.Font()->SetStyle(canvas.Font()->Style() + Graphics::TFontStyles{Graphics::fsBold});
+  if (canvas.TextWidth(Text) <= room) return Text;
+  const std::string ellipsis = "...";
+  // Whole leading folders first, keeping the separator: ".../sub/m1.MET".
+  std::size_t nameStart = 0;
+  for (std::size_t k = Text.find_first_of("/\\"); k != std::string::npos; k = Text.find_first_of("/\\", k + 1)) {
+    const std::string s = ellipsis + Text.substr(k);
+    if (canvas.TextWidth(s) <= room) return s;
+    nameStart = k + 1;
+  }
+  // Then characters from the front of the name.
+  for (std::size_t i = nameStart + 1; i < Text.size(); ++i) {
+    const std::string s = ellipsis + Text.substr(i);
+    if (canvas.TextWidth(s) <= room) return s;
+  }
+  return ellipsis;
+}
+
 void TVXObj::GetWindowCaption(TObject* Form, std::string& Caption) {
   Caption = GetClassCaption();
   for (TVXObj* o = GetOwnerObj(); o; o = o->GetOwnerObj()) {
     if (o->GetRecID() == VXFRecID) {
       std::string name = o->GetRelFileName();
-      if (GUi) name = GUi->FitCaptionText(Form, name);
+      name = GUi ? GUi->FitCaptionText(Form, name) : VXObju::FitCaptionText(Form, name);
       Caption = name + ":" + Caption;
       break;
     }

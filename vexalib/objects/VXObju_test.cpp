@@ -10,7 +10,10 @@
 
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXRecUtl.h"
+#include "vexalib/platform/Controls.h"
 #include "vexalib/platform/DateTime.h"
+#include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Graphics.h"
 #include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/util/Links.h"
@@ -1510,6 +1513,51 @@ TEST_F(TVXObjTest, WindowCaptionWalksUpToTheFileAndTranslates) {
   EXPECT_EQ(CurVXObj, nullptr);
   RemoveVXObjUi(&ui);
   EXPECT_THROW(TakeCurVXObj(), EEmptyCurVXObj);
+}
+
+TEST_F(TVXObjTest, WindowCaptionShortensTheFileNameToTheFormsCaptionRoom) {
+  TVXObj* m = File->Add(MET);
+  TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
+  form->SetWidth(260);
+  Graphics::TCanvas measure;
+  measure.Font()->Assign(form->Font());
+  measure.Font()->SetStyle(Graphics::TFontStyles{Graphics::fsBold});
+  const int room = 260 - 4 * Controls::GetSystemMetrics(Controls::SM_CYCAPTION);
+  struct {
+    const char* FileName;
+    const char* Expected;  // nullptr: "..." and the longest end that fits
+  } cases[] = {
+      {"m1.MET", "m1.MET"},  // fits: whole
+      {"methods/a/very/long/list/of/folders/down/to/m1.MET", nullptr},
+      {"Averyveryveryveryveryverylongmethodfilename_with_more_text_at_its_end.MET", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    File->SetFileName(c.FileName);
+    std::string caption;
+    m->GetWindowCaption(form.get(), caption);
+    const std::string tail = ":Method";
+    ASSERT_GT(caption.size(), tail.size());
+    ASSERT_EQ(caption.substr(caption.size() - tail.size()), tail);
+    const std::string name = caption.substr(0, caption.size() - tail.size());
+    if (c.Expected) {
+      EXPECT_EQ(name, c.Expected);
+      continue;
+    }
+    const std::string full = c.FileName;
+    ASSERT_EQ(name.substr(0, 3), "...");
+    const std::string kept = name.substr(3);
+    EXPECT_EQ(full.substr(full.size() - kept.size()), kept);  // the end of the name
+    EXPECT_LE(measure.TextWidth(name), room);
+    // One more character of the name would not fit.
+    EXPECT_GT(measure.TextWidth("..." + full.substr(full.size() - kept.size() - 1)), room);
+  }
+  // Folders go whole while they can: the kept end starts at a separator.
+  File->SetFileName("methods/sub/" + std::string(20, 'x') + "/m1.MET");
+  form->SetWidth(4 * Controls::GetSystemMetrics(Controls::SM_CYCAPTION) + measure.TextWidth(".../m1.MET") + 2);
+  std::string caption;
+  m->GetWindowCaption(form.get(), caption);
+  EXPECT_EQ(caption, ".../m1.MET:Method");
 }
 
 TEST_F(TVXObjTest, FileNameChangesAreToldToTheObjectAndItsChildren) {
