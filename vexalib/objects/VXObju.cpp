@@ -321,14 +321,21 @@ void TVXObj::DoOnCreate(TVXRecID ID) {
 }
 
 void TVXObj::InsertIntoOwner(TVXObj* AOwner) {
+  // A child made before and not placed yet goes where its creation put it.
+  AOwner->Placed();
   std::vector<TVXObj*>& list = AOwner->FChildList;
   std::size_t pos = list.size();
   if (AOwner->RawFlags() & ofSorted) {
-    const std::string key = GetSortStr();
-    pos = static_cast<std::size_t>(
-        std::upper_bound(list.begin(), list.end(), key,
-                         [](const std::string& k, TVXObj* c) { return k < c->GetSortStr(); }) -
-        list.begin());
+    // New objects mostly sort first (their sort text from default values) or last.
+    pos = SortedPlace(list, list.size(), GetSortStr(), false);
+    // Appended now and moved there only when someone looks before PlaceChildBySortStr.
+    list.push_back(this);
+    FInOwnerList = true;
+    if (pos + 1 < list.size()) {
+      AOwner->FUnplaced = this;
+      AOwner->FUnplacedAt = static_cast<int32_t>(pos);
+    }
+    return;
   } else if (AOwner->GetInsertNextChild()) {
     if (AOwner->FActiveChildIndex >= 0 && static_cast<std::size_t>(AOwner->FActiveChildIndex) <= list.size())
       pos = static_cast<std::size_t>(AOwner->FActiveChildIndex);
@@ -341,10 +348,24 @@ void TVXObj::InsertIntoOwner(TVXObj* AOwner) {
     ++AOwner->FActiveChildIndex;
 }
 
+void TVXObj::PlaceNow() const noexcept {
+  // The child is at the back; its place was found when it was made. Capacity is there.
+  const auto pos = static_cast<std::size_t>(FUnplacedAt);
+  FUnplaced = nullptr;
+  std::rotate(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), FChildList.end() - 1, FChildList.end());
+  if (FActiveChildIndex >= 0 && static_cast<std::size_t>(FActiveChildIndex) >= pos) ++FActiveChildIndex;
+}
+
 void TVXObj::RemoveFromOwner() noexcept {
   TVXObj* owner = GetOwnerObj();
   if (!owner || !FInOwnerList) return;
   FInOwnerList = false;
+  if (owner->FUnplaced == this) {
+    owner->FUnplaced = nullptr;
+    owner->FChildList.pop_back();
+    return;
+  }
+  owner->Placed();
   std::vector<TVXObj*>& list = owner->FChildList;
   std::size_t k = list.size();
   while (k > 0 && list[k - 1] != this) --k;
@@ -435,6 +456,7 @@ void TVXObj::BeforeDestruction() {
 }
 
 void TVXObj::DestroyChildren() {
+  Placed();
   while (!FChildList.empty()) {
     TVXObj* child = FChildList.back();
     child->Free();

@@ -475,7 +475,7 @@ class TVXObj : public Classes::TComponent {
   int GetChildCount() const noexcept { return static_cast<int>(FChildList.size()); }
   // Raises EListError outside 0..GetChildCount()-1.
   TVXObj* GetChild(int i) const;
-  const std::vector<TVXObj*>& GetChildList() const noexcept { return FChildList; }
+  const std::vector<TVXObj*>& GetChildList() const noexcept { return Kids(); }
   // The owner when it is an object, else none.
   TVXObj* GetOwnerObj() const noexcept;
   // A new child of kind ID made by the nearest file or root object; counts a change.
@@ -486,7 +486,9 @@ class TVXObj : public Classes::TComponent {
   TVXObj* FindOrAdd(TVXRecID ID, const std::string& Name);
   // Moves Child to its place by sort text: before the first other child whose GetSortStr
   // is greater (the others being in sort order), so that equal texts keep their order. The
-  // active child stays the same object. Nothing for an object that is not a child.
+  // active child stays the same object. Nothing for an object that is not a child. A reader
+  // calls it once a new child's fields are in: for the child made last that is one search
+  // from the end, without moving the others.
   void PlaceChildBySortStr(TVXObj* Child);
   // Destroys every child (the last first).
   void Clear();
@@ -499,7 +501,10 @@ class TVXObj : public Classes::TComponent {
   bool GetBrowseChild(TVXObj*& Child) const;
   bool CanAddChildInBrowser(TVXRecID ID, VXRecTyp::TVXRecDesc*& RecDesc);
   TVXObj* GetActiveChild() const noexcept;
-  int GetActiveChildIndex() const noexcept { return FActiveChildIndex; }
+  int GetActiveChildIndex() const noexcept {
+    Placed();
+    return FActiveChildIndex;
+  }
   void SetActiveChild(TVXObj* Child);
   int GetActiveChildFieldIndex() const noexcept { return FActiveChildFieldIndex; }
   void SetActiveChildFieldIndex(int i);
@@ -692,6 +697,16 @@ class TVXObj : public Classes::TComponent {
   [[noreturn]] void RecSizeError(int32_t Size) const;
   Messages::LRESULT NotifyUsers(uint32_t Code);
   void InsertIntoOwner(TVXObj* AOwner);
+  // The child list in its logical order: a child made last in a sorted parent and not yet
+  // placed (FUnplaced, at the back) goes to the place its creation found (FUnplacedAt).
+  void Placed() const noexcept {
+    if (FUnplaced) PlaceNow();
+  }
+  void PlaceNow() const noexcept;
+  std::vector<TVXObj*>& Kids() const noexcept {
+    Placed();
+    return FChildList;
+  }
   void RemoveFromOwner() noexcept;
   void DestroyChildren();
   void NotifySafe(uint32_t Code) noexcept;
@@ -713,10 +728,13 @@ class TVXObj : public Classes::TComponent {
   TVXRecID FCreateID = 0;
   System::TOwned<Classes::TStream> FDataStream;
   std::string FFileName;
-  std::vector<TVXObj*> FChildList;
+  // Mutable: Placed() brings the order up to date from const members too.
+  mutable std::vector<TVXObj*> FChildList;
+  mutable TVXObj* FUnplaced = nullptr;
+  mutable int32_t FUnplacedAt = -1;
   VXObjDes::TVXObjDesc* FDesc = nullptr;
   std::unique_ptr<std::vector<System::TObject*>> FUsers;
-  int32_t FActiveChildIndex = -1;
+  mutable int32_t FActiveChildIndex = -1;
   uint32_t FNotifyCode = 0;
   TVXObjFields* FFields = nullptr;
   int32_t FLockCount = 0;

@@ -133,7 +133,7 @@ void TVXObj::FillVXEnumNames(int i, Classes::TStrings* Names) {
   if (!source) RaiseError(erEnumNamesSource, text);
   if (!Names) return;
   Names->Clear();
-  for (TVXObj* c : source->FChildList) {
+  for (TVXObj* c : source->Kids()) {
     TVXObjField* f = nullptr;
     if (c->HasField(d->GetName(), f)) Names->Add(f->GetUsrValue());
   }

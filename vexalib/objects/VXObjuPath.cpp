@@ -61,8 +61,8 @@ TPathStep ParsePathStep(std::string_view Path) {
 // Matching against the tree
 
 bool TVXObj::FindInChildren(const std::string& Path, int Opt, TVXObj*& Obj) {
-  for (std::size_t i = 0; i < FChildList.size(); ++i)
-    if (FChildList[i]->FindByVXObjPath(Path, Opt, Obj)) return true;
+  for (std::size_t i = 0; i < Kids().size(); ++i)
+    if (Kids()[i]->FindByVXObjPath(Path, Opt, Obj)) return true;
   return false;
 }
 

@@ -104,7 +104,7 @@ void TVXObjActions::Notification(TComponent* AComponent, Classes::TOperation Ope
 TVXObj* TVXObj::GetChild(int i) const {
   if (i < 0 || i >= GetChildCount())
     throw SysUtils::EListError("List index out of bounds (" + std::to_string(i) + ")");
-  return FChildList[static_cast<std::size_t>(i)];
+  return Kids()[static_cast<std::size_t>(i)];
 }
 
 TVXObj* TVXObj::GetOwnerObj() const noexcept {
@@ -141,15 +141,66 @@ TVXObj* TVXObj::FindOrAdd(TVXRecID ID, const std::string& Name) {
   return obj;
 }
 
+namespace Impl {
+
+std::size_t SortedPlace(const std::vector<TVXObj*>& List, std::size_t N, const std::string& Key, bool FromEnd) {
+  auto greater = [&](std::size_t i) { return List[i]->GetSortStr() > Key; };
+  // The place lies in (lo, hi]: List[lo] is not greater (lo == -1: none known), List[hi]
+  // is greater or hi == N.
+  std::ptrdiff_t lo = -1;
+  std::size_t hi = N;
+  if (N == 0) return 0;
+  if (FromEnd) {
+    if (!greater(N - 1)) return N;
+    hi = N - 1;
+    for (std::size_t step = 1;; step *= 2) {
+      if (step > hi) break;
+      const std::size_t probe = hi - step;
+      if (!greater(probe)) {
+        lo = static_cast<std::ptrdiff_t>(probe);
+        break;
+      }
+      hi = probe;
+    }
+  } else {
+    if (greater(0)) return 0;
+    lo = 0;
+    for (std::size_t step = 1;; step *= 2) {
+      const std::size_t probe = static_cast<std::size_t>(lo) + step;
+      if (probe >= N) break;
+      if (greater(probe)) {
+        hi = probe;
+        break;
+      }
+      lo = static_cast<std::ptrdiff_t>(probe);
+    }
+  }
+  auto first = List.begin() + (lo + 1), last = List.begin() + static_cast<std::ptrdiff_t>(hi);
+  return static_cast<std::size_t>(
+      std::upper_bound(first, last, Key, [](const std::string& k, TVXObj* c) { return k < c->GetSortStr(); }) -
+      List.begin());
+}
+
+}  // namespace Impl
+
 void TVXObj::PlaceChildBySortStr(TVXObj* Child) {
+  if (Child && Child == FUnplaced) {
+    // Made last and not placed yet: it is at the back, and one search from there puts it
+    // where it belongs (a reader's children come in sort order, so mostly right there).
+    FUnplaced = nullptr;
+    FChildList.pop_back();
+    const std::size_t pos = SortedPlace(FChildList, FChildList.size(), Child->GetSortStr(), true);
+    FChildList.insert(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), Child);
+    if (FActiveChildIndex >= 0 && static_cast<std::size_t>(FActiveChildIndex) >= pos) ++FActiveChildIndex;
+    return;
+  }
+  Placed();
   auto it = std::find(FChildList.begin(), FChildList.end(), Child);
   if (it == FChildList.end()) return;
   TVXObj* active = GetActiveChild();
   FChildList.erase(it);
-  const std::string key = Child->GetSortStr();
-  auto pos = std::upper_bound(FChildList.begin(), FChildList.end(), key,
-                              [](const std::string& k, TVXObj* c) { return k < c->GetSortStr(); });
-  FChildList.insert(pos, Child);
+  const std::size_t pos = SortedPlace(FChildList, FChildList.size(), Child->GetSortStr(), true);
+  FChildList.insert(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), Child);
   if (active) {
     auto a = std::find(FChildList.begin(), FChildList.end(), active);
     FActiveChildIndex = static_cast<int>(a - FChildList.begin());
@@ -167,7 +218,7 @@ void TVXObj::ChildsDelete(TVXRecID ID, uint32_t Mask) {
   bool any = false;
   for (int k = GetChildCount() - 1; k >= 0; --k) {
     if (k >= GetChildCount()) continue;
-    TVXObj* c = FChildList[static_cast<std::size_t>(k)];
+    TVXObj* c = Kids()[static_cast<std::size_t>(k)];
     if ((ID == 0 || c->GetRecID() == ID) && (Mask == 0 || c->IsFlagSet(Mask)) && !(c->GetFlags() & ofNoDelete) &&
         c->CanDestroy()) {
       c->Free();
@@ -193,7 +244,7 @@ bool TVXObj::IsChildRecID(TVXRecID ID) const {
 
 bool TVXObj::GetBrowseChild(TVXObj*& Child) const {
   Child = nullptr;
-  for (TVXObj* c : FChildList)
+  for (TVXObj* c : Kids())
     if (!FDesc || FDesc->IsBrowseChildRecID(c->GetRecID())) {
       Child = c;
       return true;
@@ -208,6 +259,7 @@ bool TVXObj::CanAddChildInBrowser(TVXRecID ID, VXRecTyp::TVXRecDesc*& RecDesc) {
 }
 
 TVXObj* TVXObj::GetActiveChild() const noexcept {
+  Placed();
   if (FActiveChildIndex < 0 || FActiveChildIndex >= GetChildCount()) return nullptr;
   return FChildList[static_cast<std::size_t>(FActiveChildIndex)];
 }
@@ -215,8 +267,8 @@ TVXObj* TVXObj::GetActiveChild() const noexcept {
 void TVXObj::SetActiveChild(TVXObj* Child) {
   int idx = -1;
   if (Child) {
-    auto it = std::find(FChildList.begin(), FChildList.end(), Child);
-    if (it != FChildList.end()) idx = static_cast<int>(it - FChildList.begin());
+    auto it = std::find(Kids().begin(), Kids().end(), Child);
+    if (it != Kids().end()) idx = static_cast<int>(it - Kids().begin());
   }
   if (idx == FActiveChildIndex) return;
   FActiveChildIndex = idx;
@@ -226,9 +278,9 @@ void TVXObj::SetActiveChild(TVXObj* Child) {
 void TVXObj::SetActiveChildFieldIndex(int i) {
   if (i == FActiveChildFieldIndex) return;
   if (i < -1) RaiseError(erActiveChildFieldIndex, std::to_string(i));
-  if (i >= 0 && !FChildList.empty()) {
+  if (i >= 0 && !Kids().empty()) {
     const TVXObj* c = GetActiveChild();
-    if (!c) c = FChildList.front();
+    if (!c) c = Kids().front();
     if (i >= c->GetFieldCount()) i = -1;
   }
   FActiveChildFieldIndex = i;
@@ -236,7 +288,7 @@ void TVXObj::SetActiveChildFieldIndex(int i) {
 
 int TVXObj::ChildWithFlagCount(uint32_t Mask) const {
   int n = 0;
-  for (const TVXObj* c : FChildList)
+  for (const TVXObj* c : Kids())
     if (c->IsFlagSet(Mask)) ++n;
   return n;
 }
@@ -244,7 +296,7 @@ int TVXObj::ChildWithFlagCount(uint32_t Mask) const {
 bool TVXObj::ChildWithFlagNext(uint32_t Mask, int& i) const {
   i = i < 0 ? 0 : i + 1;
   for (int k = i; k < GetChildCount(); ++k)
-    if (FChildList[static_cast<std::size_t>(k)]->IsFlagSet(Mask)) {
+    if (Kids()[static_cast<std::size_t>(k)]->IsFlagSet(Mask)) {
       i = k;
       return true;
     }
@@ -281,7 +333,7 @@ void TVXObj::ToggleSelectChild(int i, uint32_t Shift) {
 }
 
 bool TVXObj::HasChildWithFieldUsrValue(const std::string& FieldName, const std::string& Value, TVXObj*& Child) {
-  for (TVXObj* c : FChildList) {
+  for (TVXObj* c : Kids()) {
     TVXObjField* f = nullptr;
     if (c->HasField(FieldName, f) && f->GetUsrValue() == Value) {
       Child = c;
@@ -329,7 +381,7 @@ bool TVXObj::FindObj(TVXRecID ID, int Options, TVXObj*& Found, const std::string
   };
   if (!((Options & foSkipStart) && start == this) && visit(start)) return true;
   if (Options & foDirectChildren) {
-    for (TVXObj* c : start->FChildList)
+    for (TVXObj* c : start->Kids())
       if (visit(c)) return true;
     return false;
   }
@@ -339,14 +391,14 @@ bool TVXObj::FindObj(TVXRecID ID, int Options, TVXObj*& Found, const std::string
   while (!stack.empty()) {
     TVXObj* node = stack.back().first;
     const std::size_t idx = stack.back().second;
-    if (idx >= node->FChildList.size()) {
+    if (idx >= node->Kids().size()) {
       stack.pop_back();
       continue;
     }
     ++stack.back().second;
-    TVXObj* c = node->FChildList[idx];
+    TVXObj* c = node->Kids()[idx];
     if (visit(c)) return true;
-    if (!c->FChildList.empty()) stack.emplace_back(c, 0);
+    if (!c->Kids().empty()) stack.emplace_back(c, 0);
   }
   return false;
 }
@@ -355,10 +407,10 @@ bool TVXObj::FindObj(TVXRecID ID, int Options, TVXObj*& Found, const std::string
 // Sorting
 
 void TVXObj::Sort() {
-  if (FChildList.empty()) return;
+  if (Kids().empty()) return;
   TVXObj* active = GetActiveChild();
   // Sorted into a copy: a comparison that raises leaves the child list as it was.
-  std::vector<TVXObj*> list = FChildList;
+  std::vector<TVXObj*> list = Kids();
   if (FSortProc) {
     TVXObjCompare proc = FSortProc;
     std::stable_sort(list.begin(), list.end(), [proc](TVXObj* a, TVXObj* b) { return proc(a, b) < 0; });
@@ -380,10 +432,10 @@ void TVXObj::Sort() {
   } else {
     return;
   }
-  FChildList.swap(list);
+  Kids().swap(list);
   if (active) {
-    auto it = std::find(FChildList.begin(), FChildList.end(), active);
-    FActiveChildIndex = it == FChildList.end() ? -1 : static_cast<int>(it - FChildList.begin());
+    auto it = std::find(Kids().begin(), Kids().end(), active);
+    FActiveChildIndex = it == Kids().end() ? -1 : static_cast<int>(it - Kids().begin());
   }
   UsersNotify(ncSorted);
 }
@@ -408,7 +460,7 @@ bool TVXObj::FindIndexBySortStr(const std::string& Text, int& i) const {
   int lo = 0, hi = GetChildCount() - 1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
-    const int c = FChildList[static_cast<std::size_t>(mid)]->GetSortStr().compare(Text);
+    const int c = Kids()[static_cast<std::size_t>(mid)]->GetSortStr().compare(Text);
     if (c < 0) {
       lo = mid + 1;
     } else if (c == 0) {
@@ -425,7 +477,7 @@ bool TVXObj::FindIndexBySortStr(const std::string& Text, int& i) const {
 bool TVXObj::FindBySortStr(const std::string& Text, TVXObj*& Obj) const {
   int i = 0;
   const bool found = FindIndexBySortStr(Text, i);
-  Obj = i < GetChildCount() ? FChildList[static_cast<std::size_t>(i)] : nullptr;
+  Obj = i < GetChildCount() ? Kids()[static_cast<std::size_t>(i)] : nullptr;
   return found;
 }
 
@@ -480,10 +532,10 @@ void TVXObj::Assign(TPersistent* Source) {
     }
   } else if (type == ctObjChildren) {
     TChangeLock inner(this);
-    const std::vector<TVXObj*> sourceChildren = source->FChildList;
+    const std::vector<TVXObj*> sourceChildren = source->Kids();
     if (OwnsObj(source)) {
       // The source lives among the children: copy first, then drop the old ones.
-      const std::vector<TVXObj*> old = FChildList;
+      const std::vector<TVXObj*> old = Kids();
       for (TVXObj* c : sourceChildren) Add(c->GetRecID())->Assign(c);
       for (TVXObj* c : old) c->Free();
     } else {
@@ -600,7 +652,7 @@ void TVXObj::SetFileName(const std::string& Name) {
   if (FFileName == Name) return;
   FFileName = Name;
   UsersNotify(ncFileNameChanged);
-  const std::vector<TVXObj*> children = FChildList;
+  const std::vector<TVXObj*> children = Kids();
   for (TVXObj* c : children) c->UsersNotify(ncFileNameChanged);
 }
 

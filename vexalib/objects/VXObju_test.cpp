@@ -670,6 +670,65 @@ TEST_F(TVXObjTest, SortedParentsInsertBeforeTheFirstGreaterSortText) {
   EXPECT_EQ(found, nullptr);
 }
 
+TEST_F(TVXObjTest, ANewChildOfASortedParentIsPlacedAfterItsEqualsAndSeenWhereCreationPutIt) {
+  // The parent holds B, D1, D2, F (sort text = record name); the active child is F. A new
+  // child is made (sort text "" at creation, or Early's "A"), looked at or not, given its
+  // text and placed by PlaceChildBySortStr, as the readers do.
+  struct {
+    const char* What;
+    const char* Key;
+    bool LookBetween;  // the list is read between creation and placing
+    const char* Expected;
+  } cases[] = {
+      {"first", "A", false, "A B D D F"},
+      {"between", "C", true, "B C D D F"},
+      {"after its equals", "D", false, "B D D D' F"},
+      {"after its equals, looked at", "D", true, "B D D D' F"},
+      {"last", "Z", false, "B D D F Z"},
+      {"empty stays first", "", true, "' B D D F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTstSample* p = AddSample(File.get(), "P");
+    p->SetFlag(ofSorted, true);
+    for (const char* n : {"D", "F", "B", "D"}) p->PlaceChildBySortStr(AddSample(p, n));
+    TVXObj* f = p->GetChild(3);
+    ASSERT_EQ(f->GetRecName(), "F");
+    p->SetActiveChild(f);
+    auto* x = static_cast<TTstSample*>(p->Add(SMP));
+    x->SetName("New");
+    if (c.LookBetween) {
+      // Where creation put it: before the first greater text ("" is below every name).
+      EXPECT_EQ(p->GetChild(0), x);
+      EXPECT_EQ(p->GetActiveChildIndex(), 4);
+      EXPECT_EQ(p->GetActiveChild(), f);
+    }
+    x->SetSampleName(c.Key);
+    p->PlaceChildBySortStr(x);
+    std::string order;
+    for (TVXObj* k : p->GetChildList()) {
+      if (!order.empty()) order += ' ';
+      order += k->GetRecName() + (k == x && (*c.Key == 'D' || *c.Key == 0) ? "'" : "");
+    }
+    EXPECT_EQ(order, c.Expected);
+    EXPECT_EQ(p->GetActiveChild(), f);
+    EXPECT_EQ(p->GetChild(p->GetActiveChildIndex()), f);
+    p->Free();
+  }
+  // A child freed before it is placed, and two made one after the other without placing.
+  TTstSample* p = AddSample(File.get(), "P");
+  p->SetFlag(ofSorted, true);
+  for (const char* n : {"B", "D"}) p->PlaceChildBySortStr(AddSample(p, n));
+  p->Add(SMP)->Free();
+  ASSERT_EQ(p->GetChildCount(), 2);
+  EXPECT_EQ(p->GetChild(0)->GetRecName(), "B");
+  TVXObj* y = p->Add(SMP);
+  TVXObj* z = p->Add(SMP);  // y goes where its creation put it, z after its equal y
+  EXPECT_EQ(p->GetChild(0), y);
+  EXPECT_EQ(p->GetChild(1), z);
+  EXPECT_EQ(p->GetChild(2)->GetRecName(), "B");
+}
+
 TEST_F(TVXObjTest, ActiveChildStaysTheSameObjectAndIsClearedWhenItDies) {
   std::vector<std::string> log;
   TTstSample* a = AddSample(File.get(), "A");

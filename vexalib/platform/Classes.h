@@ -61,7 +61,7 @@ class TComponent : public TPersistent {
 
   TComponent* Owner() const noexcept { return FOwner; }
   TPersistent* GetOwner() const override { return FOwner; }
-  int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
+  int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()) - FHoles; }
   // The owned component at Index; raises EListError outside 0..ComponentCount-1.
   TComponent* Components(int Index) const;
   // The position of this component in its owner's list, or -1.
@@ -127,9 +127,18 @@ class TComponent : public TPersistent {
   void Remove(TComponent* AComponent);
   void ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const;
   void MarkDestroying() noexcept;
+  // Closes the holes that removals left in FComponents and renumbers the slots.
+  void Compact() const noexcept;
 
   TComponent* FOwner = nullptr;
-  std::vector<TComponent*> FComponents;
+  // The owned components in order. A component that leaves from anywhere but the end
+  // leaves a hole (null), so that leaving costs no search and no shifting whatever order
+  // components go in; the holes are closed when they pass half the list or when the list is
+  // read by index. The last entry is never a hole.
+  mutable std::vector<TComponent*> FComponents;
+  mutable int32_t FHoles = 0;
+  // This component's index in its owner's FComponents.
+  mutable int32_t FOwnerSlot = -1;
   std::vector<TComponent*> FFreeNotifies;
   std::string FName;
   int32_t FTag = 0;

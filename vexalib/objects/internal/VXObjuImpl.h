@@ -41,6 +41,11 @@ extern TVXFKeeper* GKeeper;
 // still go away).
 std::unordered_map<int32_t, TVXObj*>& Handles();
 
+// The place of a child with sort text Key among the first N children of List (in sort
+// order): before the first whose GetSortStr is greater, else N. The search gallops from the
+// front (FromEnd false) or from the back, so a place near that end costs a few comparisons.
+std::size_t SortedPlace(const std::vector<TVXObj*>& List, std::size_t N, const std::string& Key, bool FromEnd);
+
 // Reports the exception in flight through SysError, never throwing.
 void ReportException(const char* AWhere) noexcept;
 
