@@ -5,8 +5,8 @@
 // copying, captions, windows), VXObjuFields.cpp (field values and user text),
 // VXObjuPath.cpp (object paths, the keeper), VXObjuUsers.cpp (users, change notification).
 // 1. Users. FUsers is made at the first registration. While a walk over it runs
-//    (FUserIterDepth > 0) UserUnregister does not erase: it puts the placeholder
-//    GRemovedUser in the entry and sets FUsersDirty, and the outermost walk compacts the
+//    (UserIterDepth > 0) UserUnregister does not erase: it puts the placeholder
+//    GRemovedUser in the entry and sets UsersDirty, and the outermost walk compacts the
 //    list as it ends. Every reader skips the placeholder. Code 7304 is walked by index,
 //    re-reading the size after each dispatch, so a user leaving then is not skipped over.
 // 2. Handles. "_Src_Ptr" fields hold a handle: a number in a process-wide table that is
@@ -16,7 +16,7 @@
 //    record length and the long-text fields; a one-entry cache in front of the map answers
 //    the run of objects of one class that a load makes.
 // 4. Sorted parents. A child made in an ofSorted parent is appended and only remembered
-//    with its place (FUnplaced, FUnplacedAt); PlaceChildBySortStr, called by the readers
+//    with its place (Unplaced, UnplacedAt); PlaceChildBySortStr, called by the readers
 //    once the fields are in, puts it at its final place with one search. Anything that
 //    looks at the child list first puts the child where creation placed it (Placed()).
 #include "vexalib/objects/VXObju.h"
@@ -48,6 +48,8 @@ using Classes::TComponent;
 using System::TObject;
 using TypInfo::PPropInfo;
 using VXObjDes::TVXObjDesc;
+
+const TVXObj::TVXObjExtra TVXObj::NoExtra;
 
 TVXObj* CurVXObj = nullptr;
 TUserMode UserMode = umUser;
@@ -224,7 +226,7 @@ bool FileNameOpenSelect(std::string& FileName, const std::string& Title, const s
 // Handles
 
 int32_t TVXObj::GetVXObjHandle() {
-  if (FHandle) return FHandle;
+  if (X().Handle) return X().Handle;
   auto& handles = Handles();
   if (GNextHandle == 0) {
     // A start that differs from run to run: a number stored by another run names nothing.
@@ -237,7 +239,7 @@ int32_t TVXObj::GetVXObjHandle() {
     GNextHandle = GNextHandle == std::numeric_limits<int32_t>::max() ? 1 : GNextHandle + 1;
   } while (handles.count(h) != 0);
   handles.emplace(h, this);
-  FHandle = h;
+  X().Handle = h;
   return h;
 }
 
@@ -293,7 +295,12 @@ TVXObj::TVXObj(TComponent* AOwner, TVXRecID AID) : TComponent(AOwner), FCreateID
   GHasPendingID = false;
 }
 
-TVXObj::~TVXObj() = default;
+TVXObj::~TVXObj() { FreeRec(); }
+
+void TVXObj::FreeRec() noexcept {
+  if (FRec != FRecInline) delete[] FRec;
+  FRec = nullptr;
+}
 
 void TVXObj::AfterConstruction() {
   inherited::AfterConstruction();
@@ -310,8 +317,10 @@ void TVXObj::DoOnCreate(TVXRecID ID) {
   const TDateTime now = CreationTime();
   SetCreateTime(now);
   SetChangeTime(now);
-  FActiveChildFieldIndex = -1;
-  FSortFieldIndex = -1;
+  if (FExtra) {
+    FExtra->ActiveChildFieldIndex = -1;
+    FExtra->SortFieldIndex = -1;
+  }
   SetRecID(ID);
   if (TVXObj* owner = GetOwnerObj())
     InsertIntoOwner(owner);
@@ -332,8 +341,8 @@ void TVXObj::InsertIntoOwner(TVXObj* AOwner) {
     list.push_back(this);
     FInOwnerList = true;
     if (pos + 1 < list.size()) {
-      AOwner->FUnplaced = this;
-      AOwner->FUnplacedAt = static_cast<int32_t>(pos);
+      AOwner->X().Unplaced = this;
+      AOwner->X().UnplacedAt = static_cast<int32_t>(pos);
     }
     return;
   } else if (AOwner->GetInsertNextChild()) {
@@ -350,8 +359,8 @@ void TVXObj::InsertIntoOwner(TVXObj* AOwner) {
 
 void TVXObj::PlaceNow() const noexcept {
   // The child is at the back; its place was found when it was made. Capacity is there.
-  const auto pos = static_cast<std::size_t>(FUnplacedAt);
-  FUnplaced = nullptr;
+  const auto pos = static_cast<std::size_t>(X().UnplacedAt);
+  X().Unplaced = nullptr;
   std::rotate(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), FChildList.end() - 1, FChildList.end());
   if (FActiveChildIndex >= 0 && static_cast<std::size_t>(FActiveChildIndex) >= pos) ++FActiveChildIndex;
 }
@@ -360,8 +369,8 @@ void TVXObj::RemoveFromOwner() noexcept {
   TVXObj* owner = GetOwnerObj();
   if (!owner || !FInOwnerList) return;
   FInOwnerList = false;
-  if (owner->FUnplaced == this) {
-    owner->FUnplaced = nullptr;
+  if (owner->FExtra && owner->FExtra->Unplaced == this) {
+    owner->FExtra->Unplaced = nullptr;
     owner->FChildList.pop_back();
     return;
   }
@@ -412,7 +421,7 @@ void TVXObj::BeforeDestruction() {
   if (const int left = GetUserCount(); left > 0) {
     try {
       std::string text = GetClassCaption() + "(" + std::to_string(left) + "): ";
-      for (TObject* u : *FUsers) {
+      for (TObject* u : *X().Users) {
         if (u == &GRemovedUser) continue;
         if (!u) {
           text += "nil,";
@@ -438,20 +447,19 @@ void TVXObj::BeforeDestruction() {
   // 5. Users and descriptor reference.
   ReleaseUsers();
   DelRef();
-  if (FHandle) Handles().erase(FHandle);
-  FHandle = 0;
+  if (FExtra && FExtra->Handle) Handles().erase(FExtra->Handle);
+  if (FExtra) FExtra->Handle = 0;
   if (GKeeper) GKeeper->CheckOut(this);
   if (CurVXObj == this) CurVXObj = nullptr;
   // 6. The children, the last first.
   DestroyChildren();
   // 7. Child list, data stream, record block, fields.
   std::vector<TVXObj*>().swap(FChildList);
-  FDataStream.reset();
-  FRecHeap.reset();
-  FRec = nullptr;
+  if (FExtra) FExtra->DataStream.reset();
+  FreeRec();
   FRecSize = 0;
   System::FreeAndNil(FFields);
-  System::FreeAndNil(FActions);
+  if (FExtra) System::FreeAndNil(FExtra->Actions);
   inherited::BeforeDestruction();
 }
 
@@ -468,7 +476,7 @@ void TVXObj::Notification(TComponent* AComponent, Classes::TOperation Operation)
   if (Operation != Classes::opRemove || !AComponent) return;
   RemoveFreeNotification(AComponent);
   if (AComponent == FFields) FFields = nullptr;
-  if (AComponent == FActions) FActions = nullptr;
+  if (FExtra && AComponent == FExtra->Actions) FExtra->Actions = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -488,10 +496,10 @@ void TVXObj::SetRecSize(int32_t Size) {
     std::memset(FRecInline, 0, static_cast<std::size_t>(Size));
     FRec = FRecInline;
   } else {
-    std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<std::size_t>(Size)]());
-    if (hadBlock) std::memcpy(block.get(), FRec, static_cast<std::size_t>(FRecSize));
-    FRecHeap = std::move(block);
-    FRec = FRecHeap.get();
+    auto* block = new uint8_t[static_cast<std::size_t>(Size)]();
+    if (hadBlock) std::memcpy(block, FRec, static_cast<std::size_t>(FRecSize));
+    FreeRec();
+    FRec = block;
   }
   FRecSize = Size;
   if (!hadBlock && Size >= rhRecLen + 4) StoreLE<int32_t>(FRec + rhRecLen, Size);
@@ -619,7 +627,7 @@ void TVXObj::CountFieldsLen(bool Recursive) {
 int32_t TVXObj::GetDataLen() {
   switch (GetChildType()) {
     case ctDataChild:
-      return FDataStream ? static_cast<int32_t>(FDataStream->Size()) : 0;
+      return XR().DataStream ? static_cast<int32_t>(XR().DataStream->Size()) : 0;
     case ctObjChildren: {
       int64_t n = 0;
       for (TVXObj* c : FChildList)
@@ -636,7 +644,7 @@ void TVXObj::SetDataLen(int32_t n) {
   const int type = GetChildType();
   if (type == ctDataChild) {
     DataStreamInit();
-    FDataStream->SetSize(n);
+    X().DataStream->SetSize(n);
   } else if (type == ctNoChildren && n != 0) {
     RaiseError(erNoChildren, Txt("SetDataLen ") + std::to_string(n));
   }
@@ -644,12 +652,12 @@ void TVXObj::SetDataLen(int32_t n) {
 }
 
 void TVXObj::DataStreamInit() {
-  if (FDataStream) return;
+  if (X().DataStream) return;
   if (GetFlags() & ofDataInFile) {
     if (!(GetFlags() & ofHasRecName)) RaiseError(erDataStreamInit, "DataStreamInit");
-    FDataStream.reset(Classes::TFileStream::Create(GetRecName(), uint16_t(FileSys::fmOpenReadWrite)));
+    X().DataStream.reset(Classes::TFileStream::Create(GetRecName(), uint16_t(FileSys::fmOpenReadWrite)));
   } else {
-    FDataStream.reset(Classes::TMemoryStream::Create());
+    X().DataStream.reset(Classes::TMemoryStream::Create());
   }
 }
 
@@ -657,13 +665,13 @@ Classes::TStream* TVXObj::GetData() {
   const int type = GetChildType();
   if (type != ctDataChild) RaiseError(erNoData, Txt("Data ") + std::to_string(type));
   DataStreamInit();
-  return FDataStream.get();
+  return X().DataStream.get();
 }
 
 void TVXObj::SetData(Classes::TStream* Stream) {
   const int type = GetChildType();
   if (type != ctDataChild) RaiseError(erNoData, Txt("Data ") + std::to_string(type));
-  FDataStream.reset(Stream);
+  X().DataStream.reset(Stream);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -506,7 +506,7 @@ class TVXObj : public Classes::TComponent {
     return FActiveChildIndex;
   }
   void SetActiveChild(TVXObj* Child);
-  int GetActiveChildFieldIndex() const noexcept { return FActiveChildFieldIndex; }
+  int GetActiveChildFieldIndex() const noexcept { return XR().ActiveChildFieldIndex; }
   void SetActiveChildFieldIndex(int i);
   int ChildWithFlagCount(uint32_t Mask) const;
   bool ChildWithFlagNext(uint32_t Mask, int& i) const;
@@ -530,10 +530,10 @@ class TVXObj : public Classes::TComponent {
   void Sort();
   // Stores Proc and, when given, sorts.
   void SetSortProc(TVXObjCompare Proc);
-  TVXObjCompare GetSortProc() const noexcept { return FSortProc; }
+  TVXObjCompare GetSortProc() const noexcept { return XR().SortProc; }
   // Sorts the children by their field i; -1 removes the field comparison.
   void SortByField(int i);
-  int GetSortFieldIndex() const noexcept { return FSortFieldIndex; }
+  int GetSortFieldIndex() const noexcept { return XR().SortFieldIndex; }
   // x in fixed notation, precision 7, no decimals.
   static std::string NumToSortStr(double x);
   // Binary search of the children by GetSortStr; i is the place found or the insertion place.
@@ -576,7 +576,7 @@ class TVXObj : public Classes::TComponent {
   TOnGetWindowCaption OnGetWindowCaption;
 
   // ---- File name
-  const std::string& GetFileName() const noexcept { return FFileName; }
+  const std::string& GetFileName() const noexcept { return XR().FileName; }
   // Stores Name; when it changed, this object and each direct child notify code 7319.
   void SetFileName(const std::string& Name);
   // The file name relative to the descriptor's directory, without its default extension.
@@ -599,11 +599,13 @@ class TVXObj : public Classes::TComponent {
   int GetUserCount() const noexcept;
   System::TObject* GetUser(int i) const;
   // Dispatches the notification to every user; the last nonzero answer.
-  Messages::LRESULT UsersNotify(uint32_t Code) { return FUsers && !FUsers->empty() ? NotifyUsers(Code) : 0; }
+  Messages::LRESULT UsersNotify(uint32_t Code) {
+    return FExtra && FExtra->Users && !FExtra->Users->empty() ? NotifyUsers(Code) : 0;
+  }
   void UsersUpdate() { UsersNotify(ncObjUpdated); }
   void DoMainPropUpdated() { UsersNotify(ncObjMainPropUpdated); }
   bool CanDestroy();
-  uint32_t GetNotifyCode() const noexcept { return FNotifyCode; }
+  uint32_t GetNotifyCode() const noexcept { return XR().NotifyCode; }
   void DoChange();
   void DoChangeLock();
   // Error 4021 without a lock.
@@ -694,13 +696,15 @@ class TVXObj : public Classes::TComponent {
   int32_t GetFlagsProp() const { return static_cast<int32_t>(GetFlags()); }
   void SetFlagsProp(int32_t Value) { SetFlags(static_cast<uint32_t>(Value)); }
   uint32_t RawFlags() const noexcept;
+  // Releases a record block of its own (not the inline one).
+  void FreeRec() noexcept;
   [[noreturn]] void RecSizeError(int32_t Size) const;
   Messages::LRESULT NotifyUsers(uint32_t Code);
   void InsertIntoOwner(TVXObj* AOwner);
   // The child list in its logical order: a child made last in a sorted parent and not yet
-  // placed (FUnplaced, at the back) goes to the place its creation found (FUnplacedAt).
+  // placed (Unplaced, at the back) goes to the place its creation found (UnplacedAt).
   void Placed() const noexcept {
-    if (FUnplaced) PlaceNow();
+    if (FExtra && FExtra->Unplaced) PlaceNow();
   }
   void PlaceNow() const noexcept;
   std::vector<TVXObj*>& Kids() const noexcept {
@@ -719,34 +723,48 @@ class TVXObj : public Classes::TComponent {
   bool WalkUsers(F Visit);
   void ReleaseUsers() noexcept;
 
-  // The record block: FRecInline for small records, else FRecHeap.
+  // What most objects never use, kept out of line and made on first use: the file name
+  // (file objects), the data stream (data objects), users, actions, sorting, the handle,
+  // the notification bookkeeping and a child not yet placed in a sorted list.
+  struct TVXObjExtra {
+    std::string FileName;
+    System::TOwned<Classes::TStream> DataStream;
+    std::unique_ptr<std::vector<System::TObject*>> Users;
+    TVXObjActions* Actions = nullptr;
+    TVXObjCompare SortProc = nullptr;
+    TVXObj* Unplaced = nullptr;
+    int32_t UnplacedAt = -1;
+    int32_t ActiveChildFieldIndex = -1;
+    int32_t SortFieldIndex = -1;
+    int32_t Handle = 0;
+    uint32_t NotifyCode = 0;
+    int32_t UserIterDepth = 0;
+    bool UsersDirty = false;
+  };
+  // The extra part for writing (made now when missing) and for reading (defaults when
+  // missing).
+  TVXObjExtra& X() const {
+    if (!FExtra) FExtra = std::make_unique<TVXObjExtra>();
+    return *FExtra;
+  }
+  const TVXObjExtra& XR() const noexcept { return FExtra ? *FExtra : NoExtra; }
+  static const TVXObjExtra NoExtra;
+
+  // The record block: FRecInline for small records, else a block of its own on the heap.
   static constexpr int32_t InlineRecSize = 128;
   uint8_t* FRec = nullptr;
-  std::unique_ptr<uint8_t[]> FRecHeap;
   alignas(8) uint8_t FRecInline[InlineRecSize];
   int32_t FRecSize = 0;
   TVXRecID FCreateID = 0;
-  System::TOwned<Classes::TStream> FDataStream;
-  std::string FFileName;
   // Mutable: Placed() brings the order up to date from const members too.
   mutable std::vector<TVXObj*> FChildList;
-  mutable TVXObj* FUnplaced = nullptr;
-  mutable int32_t FUnplacedAt = -1;
   VXObjDes::TVXObjDesc* FDesc = nullptr;
-  std::unique_ptr<std::vector<System::TObject*>> FUsers;
-  mutable int32_t FActiveChildIndex = -1;
-  uint32_t FNotifyCode = 0;
+  mutable std::unique_ptr<TVXObjExtra> FExtra;
   TVXObjFields* FFields = nullptr;
+  mutable int32_t FActiveChildIndex = -1;
   int32_t FLockCount = 0;
   int32_t FPendingCount = 0;
   uint32_t FState = 0;
-  TVXObjCompare FSortProc = nullptr;
-  int32_t FActiveChildFieldIndex = -1;
-  TVXObjActions* FActions = nullptr;
-  int32_t FSortFieldIndex = -1;
-  int32_t FHandle = 0;
-  int32_t FUserIterDepth = 0;
-  bool FUsersDirty = false;
   bool FInOwnerList = false;
   bool FDestroying = false;
   mutable Classes::TComponent* FOwnerSeen = nullptr;

@@ -184,10 +184,10 @@ std::size_t SortedPlace(const std::vector<TVXObj*>& List, std::size_t N, const s
 }  // namespace Impl
 
 void TVXObj::PlaceChildBySortStr(TVXObj* Child) {
-  if (Child && Child == FUnplaced) {
+  if (Child && FExtra && Child == FExtra->Unplaced) {
     // Made last and not placed yet: it is at the back, and one search from there puts it
     // where it belongs (a reader's children come in sort order, so mostly right there).
-    FUnplaced = nullptr;
+    X().Unplaced = nullptr;
     FChildList.pop_back();
     const std::size_t pos = SortedPlace(FChildList, FChildList.size(), Child->GetSortStr(), true);
     FChildList.insert(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), Child);
@@ -276,14 +276,14 @@ void TVXObj::SetActiveChild(TVXObj* Child) {
 }
 
 void TVXObj::SetActiveChildFieldIndex(int i) {
-  if (i == FActiveChildFieldIndex) return;
+  if (i == XR().ActiveChildFieldIndex) return;
   if (i < -1) RaiseError(erActiveChildFieldIndex, std::to_string(i));
   if (i >= 0 && !Kids().empty()) {
     const TVXObj* c = GetActiveChild();
     if (!c) c = Kids().front();
     if (i >= c->GetFieldCount()) i = -1;
   }
-  FActiveChildFieldIndex = i;
+  X().ActiveChildFieldIndex = i;
 }
 
 int TVXObj::ChildWithFlagCount(uint32_t Mask) const {
@@ -411,8 +411,8 @@ void TVXObj::Sort() {
   TVXObj* active = GetActiveChild();
   // Sorted into a copy: a comparison that raises leaves the child list as it was.
   std::vector<TVXObj*> list = Kids();
-  if (FSortProc) {
-    TVXObjCompare proc = FSortProc;
+  if (XR().SortProc) {
+    TVXObjCompare proc = XR().SortProc;
     std::stable_sort(list.begin(), list.end(), [proc](TVXObj* a, TVXObj* b) { return proc(a, b) < 0; });
   } else if (GetFlags() & ofSorted) {
     if (GetFlags() & ofSortByNum) {
@@ -441,17 +441,17 @@ void TVXObj::Sort() {
 }
 
 void TVXObj::SetSortProc(TVXObjCompare Proc) {
-  FSortProc = Proc;
+  X().SortProc = Proc;
   if (Proc) Sort();
 }
 
 void TVXObj::SortByField(int i) {
   SetActiveChildFieldIndex(i);
-  FSortFieldIndex = FActiveChildFieldIndex;
-  if (FSortFieldIndex >= 0)
+  X().SortFieldIndex = X().ActiveChildFieldIndex;
+  if (X().SortFieldIndex >= 0)
     SetSortProc(&ChildCompareField);
-  else if (FSortProc == &ChildCompareField)
-    FSortProc = nullptr;
+  else if (X().SortProc == &ChildCompareField)
+    X().SortProc = nullptr;
 }
 
 std::string TVXObj::NumToSortStr(double x) { return SysUtils::FloatToStrF(x, SysUtils::ffFixed, 7, 0); }
@@ -636,8 +636,8 @@ std::string TVXObj::GetBrowseLine() {
 }
 
 bool TVXObj::HasUsrWithProp(const std::string& PropName, TObject*& User, PPropInfo& Prop) {
-  if (FUsers)
-    for (TObject* u : *FUsers) {
+  if (XR().Users)
+    for (TObject* u : *XR().Users) {
       if (!u || u == &GRemovedUser) continue;
       if (PPropInfo p = TypInfo::GetPropInfo(u, PropName)) {
         User = u;
@@ -649,16 +649,16 @@ bool TVXObj::HasUsrWithProp(const std::string& PropName, TObject*& User, PPropIn
 }
 
 void TVXObj::SetFileName(const std::string& Name) {
-  if (FFileName == Name) return;
-  FFileName = Name;
+  if (XR().FileName == Name) return;
+  X().FileName = Name;
   UsersNotify(ncFileNameChanged);
   const std::vector<TVXObj*> children = Kids();
   for (TVXObj* c : children) c->UsersNotify(ncFileNameChanged);
 }
 
 std::string TVXObj::GetRelFileName() const {
-  if (!FDesc) return FFileName;
-  return WinUtl::RelativeFileName(FDesc->GetDefDir(), FFileName, FDesc->GetDefExt());
+  if (!FDesc) return XR().FileName;
+  return WinUtl::RelativeFileName(FDesc->GetDefDir(), XR().FileName, FDesc->GetDefExt());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -683,11 +683,13 @@ void TVXObj::EditModal() {
 }
 
 TVXObjActions* TVXObj::GetActions() {
-  if (!FActions) FActions = TVXObjActions::Create(this);
-  return FActions;
+  if (!X().Actions) X().Actions = TVXObjActions::Create(this);
+  return X().Actions;
 }
 
-void TVXObj::ActionsFree() noexcept { System::FreeAndNil(FActions); }
+void TVXObj::ActionsFree() noexcept {
+  if (FExtra) System::FreeAndNil(FExtra->Actions);
+}
 
 void TVXObj::MenuActionAdd(TComponent* Action) { GetActions()->MenuActionAdd(Action); }
 

@@ -22,52 +22,55 @@ using System::TObject;
 // Users and change notification
 
 void TVXObj::UserRegister(TObject* User) {
-  if (!FUsers) FUsers = std::make_unique<std::vector<TObject*>>();
-  FUsers->push_back(User);
+  if (!X().Users) X().Users = std::make_unique<std::vector<TObject*>>();
+  X().Users->push_back(User);
   if (FLogUserRegUnreg && System::Is<TPersistent>(User))
     Links::ExeLogLine("UserRegister: " + User->ClassName() + " at " + GetClassCaption());
 }
 
 void TVXObj::UserUnregister(TObject* User) {
-  auto it = FUsers ? std::find(FUsers->begin(), FUsers->end(), User) : std::vector<TObject*>::iterator();
-  if (!FUsers || it == FUsers->end()) {
+  auto it = X().Users ? std::find(X().Users->begin(), X().Users->end(), User) : std::vector<TObject*>::iterator();
+  if (!X().Users || it == X().Users->end()) {
     if (FDestroying) return;
     RaiseError(erUnknownUser, Txt("VXObj: Trying unregister unregistered user."));
   }
-  if (FUserIterDepth > 0) {
+  if (X().UserIterDepth > 0) {
     *it = &GRemovedUser;
-    FUsersDirty = true;
+    X().UsersDirty = true;
   } else {
-    FUsers->erase(it);
+    X().Users->erase(it);
   }
   if (FLogUserRegUnreg && System::Is<TPersistent>(User))
     Links::ExeLogLine("UserUnregister: " + User->ClassName() + " at " + GetClassCaption());
 }
 
 int TVXObj::GetUserCount() const noexcept {
-  if (!FUsers) return 0;
-  return static_cast<int>(FUsers->size() - static_cast<std::size_t>(std::count(FUsers->begin(), FUsers->end(), &GRemovedUser)));
+  const auto& users = XR().Users;
+  if (!users) return 0;
+  return static_cast<int>(users->size() - static_cast<std::size_t>(std::count(users->begin(), users->end(), &GRemovedUser)));
 }
 
 TObject* TVXObj::GetUser(int i) const {
-  if (FUsers)
-    for (TObject* u : *FUsers)
+  if (XR().Users)
+    for (TObject* u : *XR().Users)
       if (u != &GRemovedUser && i-- == 0) return u;
   throw SysUtils::EListError("List index out of bounds (" + std::to_string(i) + ")");
 }
 
 void TVXObj::CompactUsers() noexcept {
-  if (!FUsersDirty || !FUsers) return;
-  FUsers->erase(std::remove(FUsers->begin(), FUsers->end(), &GRemovedUser), FUsers->end());
-  FUsersDirty = false;
+  if (!FExtra || !FExtra->UsersDirty || !FExtra->Users) return;
+  X().Users->erase(std::remove(X().Users->begin(), X().Users->end(), &GRemovedUser), X().Users->end());
+  X().UsersDirty = false;
 }
 
-void TVXObj::ReleaseUsers() noexcept { FUsers.reset(); }
+void TVXObj::ReleaseUsers() noexcept {
+  if (FExtra) FExtra->Users.reset();
+}
 
 LRESULT TVXObj::NotifyUsers(uint32_t Code) {
-  if (Code == FNotifyCode) return 0;
-  FNotifyCode = Code;
-  System::TScopeExit end([this] { FNotifyCode = 0; });
+  if (Code == X().NotifyCode) return 0;
+  X().NotifyCode = Code;
+  System::TScopeExit end([this] { X().NotifyCode = 0; });
   LRESULT answer = 0;
   auto send = [&](TObject* User) {
     TMessage msg;
@@ -81,15 +84,15 @@ LRESULT TVXObj::NotifyUsers(uint32_t Code) {
   if (Code == ncObjDestroyed) {
     // A user that unregisters itself while handling it is not skipped over.
     std::size_t i = 0;
-    while (FUsers && i < FUsers->size()) {
-      TObject* user = (*FUsers)[i];
-      const std::size_t before = FUsers->size();
+    while (X().Users && i < X().Users->size()) {
+      TObject* user = (*X().Users)[i];
+      const std::size_t before = X().Users->size();
       if (user && user != &GRemovedUser) {
         if (FLogUsersNotify && System::Is<TPersistent>(user))
           Links::ExeLogLine("UsersNotify.Destroyed " + GetClassCaption() + " -> " + user->ClassName());
         send(user);
       }
-      if (!FUsers || FUsers->size() == before) ++i;
+      if (!X().Users || X().Users->size() == before) ++i;
     }
   } else {
     // Every user registered at the start, in order; one that unregisters meanwhile is skipped.
@@ -104,20 +107,20 @@ LRESULT TVXObj::NotifyUsers(uint32_t Code) {
 template <class F>
 bool TVXObj::WalkUsers(F Visit) {
   // Unregistering leaves a placeholder while a walk runs; the outermost walk compacts.
-  ++FUserIterDepth;
+  ++X().UserIterDepth;
   System::TScopeExit depth([this] {
-    if (--FUserIterDepth == 0) CompactUsers();
+    if (--X().UserIterDepth == 0) CompactUsers();
   });
-  const std::size_t n = FUsers->size();
-  for (std::size_t i = 0; i < n && FUsers && i < FUsers->size(); ++i) {
-    TObject* user = (*FUsers)[i];
+  const std::size_t n = X().Users->size();
+  for (std::size_t i = 0; i < n && X().Users && i < X().Users->size(); ++i) {
+    TObject* user = (*X().Users)[i];
     if (user && user != &GRemovedUser && Visit(user)) return true;
   }
   return false;
 }
 
 bool TVXObj::CanDestroy() {
-  if (!FUsers || FUsers->empty()) return true;
+  if (!XR().Users || XR().Users->empty()) return true;
   return !WalkUsers([this](TObject* User) {
     TMessage msg;
     msg.Msg = WM_VXOBJNOTIFY;
