@@ -30,6 +30,8 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 // ---------------------------------------------------------------------------------------
 // TComponent
 
+const std::string TComponent::EmptyName;
+
 namespace {
 bool IsValidIdent(std::string_view S) {
   if (S.empty()) return false;
@@ -76,11 +78,13 @@ void TComponent::Teardown() {
   FTornDown = true;
   MarkDestroying();
   // Tell everybody who asked that this component goes away.
-  while (!FFreeNotifies.empty()) {
-    TComponent* c = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
-    auto& theirs = c->FFreeNotifies;
-    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+  while (FExtra && !FExtra->FreeNotifies.empty()) {
+    TComponent* c = FExtra->FreeNotifies.back();
+    FExtra->FreeNotifies.pop_back();
+    if (c->FExtra) {
+      auto& theirs = c->FExtra->FreeNotifies;
+      theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+    }
     c->Notification(this, opRemove);
   }
   DestroyComponents();
@@ -115,7 +119,7 @@ void TComponent::Compact() const noexcept {
 TComponent* TComponent::FindComponent(std::string_view Name) const noexcept {
   if (Name.empty()) return nullptr;
   for (TComponent* c : FComponents)
-    if (c && SameText(c->FName, Name)) return c;
+    if (c && SameText(c->Name(), Name)) return c;
   return nullptr;
 }
 
@@ -145,7 +149,7 @@ void TComponent::Remove(TComponent* AComponent) {
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner == this) return;
-  ValidateRename(AComponent, "", AComponent->FName);
+  ValidateRename(AComponent, "", AComponent->Name());
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   Insert(AComponent);
   Notification(AComponent, opInsert);
@@ -173,27 +177,32 @@ void TComponent::ValidateRename(TComponent* AComponent, std::string_view CurName
 }
 
 void TComponent::SetName(const std::string& NewName) {
-  if (FName == NewName) return;
+  if (Name() == NewName) return;
   if (!NewName.empty() && !IsValidIdent(NewName))
     throw EComponentError("'" + NewName + "' is not a valid component name");
-  if (FOwner) FOwner->ValidateRename(this, FName, NewName);
-  FName = NewName;
+  if (FOwner) FOwner->ValidateRename(this, Name(), NewName);
+  Extra().Name = NewName;
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-    FFreeNotifies.push_back(AComponent);
-  auto& theirs = AComponent->FFreeNotifies;
+  auto& mine = Extra().FreeNotifies;
+  if (std::find(mine.begin(), mine.end(), AComponent) == mine.end()) mine.push_back(AComponent);
+  auto& theirs = AComponent->Extra().FreeNotifies;
   if (std::find(theirs.begin(), theirs.end(), this) == theirs.end()) theirs.push_back(this);
   FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
-  auto& theirs = AComponent->FFreeNotifies;
-  theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+  if (FExtra) {
+    auto& mine = FExtra->FreeNotifies;
+    mine.erase(std::remove(mine.begin(), mine.end(), AComponent), mine.end());
+  }
+  if (AComponent->FExtra) {
+    auto& theirs = AComponent->FExtra->FreeNotifies;
+    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+  }
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
