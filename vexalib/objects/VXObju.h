@@ -767,7 +767,6 @@ class TVXObj : public Classes::TComponent {
   uint32_t FState = 0;
   bool FInOwnerList = false;
   bool FDestroying = false;
-  mutable Classes::TComponent* FOwnerSeen = nullptr;
   mutable TVXObj* FOwnerObj = nullptr;
 };
 

@@ -108,11 +108,9 @@ TVXObj* TVXObj::GetChild(int i) const {
 }
 
 TVXObj* TVXObj::GetOwnerObj() const noexcept {
+  // The last owner that was an object answers without a class check.
   TComponent* owner = Owner();
-  if (owner != FOwnerSeen) {
-    FOwnerSeen = owner;
-    FOwnerObj = System::Is<TVXObj>(owner) ? static_cast<TVXObj*>(owner) : nullptr;
-  }
+  if (owner != FOwnerObj) FOwnerObj = System::Is<TVXObj>(owner) ? static_cast<TVXObj*>(owner) : nullptr;
   return FOwnerObj;
 }
 
