@@ -4,7 +4,7 @@
 // Design notes. The core is split by concern: VXObjuTree.cpp (children, search, sorting,
 // copying, captions, windows), VXObjuFields.cpp (field values and user text),
 // VXObjuPath.cpp (object paths, the keeper), VXObjuUsers.cpp (users, change notification).
-// 1. Users. FUsers is made at the first registration. While a walk over it runs
+// 1. Users. The users list is made at the first registration. While a walk over it runs
 //    (UserIterDepth > 0) UserUnregister does not erase: it puts the placeholder
 //    GRemovedUser in the entry and sets UsersDirty, and the outermost walk compacts the
 //    list as it ends. Every reader skips the placeholder. Code 7304 is walked by index,
@@ -16,9 +16,13 @@
 //    record length and the long-text fields; a one-entry cache in front of the map answers
 //    the run of objects of one class that a load makes.
 // 4. Sorted parents. A child made in an ofSorted parent is appended and only remembered
-//    with its place (Unplaced, UnplacedAt); PlaceChildBySortStr, called by the readers
-//    once the fields are in, puts it at its final place with one search. Anything that
-//    looks at the child list first puts the child where creation placed it (Placed()).
+//    with the place its creation found (Unplaced, UnplacedAt); PlaceChildBySortStr, which
+//    the readers call once the fields are in, puts it at its final place with one search
+//    from the end. Whatever looks at the child list first puts the child where creation
+//    placed it (Placed(), through Kids()), so the order seen is always the designed one.
+// 5. Footprint. What most objects never use (file name, data stream, users, actions,
+//    sorting, handle, notification state) lives in TVXObjExtra, made on first write (X());
+//    readers take the shared defaults (XR()). The record block is inline up to 128 bytes.
 #include "vexalib/objects/VXObju.h"
 
 #include <algorithm>

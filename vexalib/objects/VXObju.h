@@ -21,7 +21,8 @@
 //
 // Ownership: an object's owner (the platform component ownership) is its parent; the parent
 // keeps its children in an ordered child list as well. Helpers (fields list, actions) are
-// components owned by the object; the users list and the data stream are plain members.
+// components owned by the object; the users list and the data stream are owned members,
+// made on first use.
 //
 // Destruction runs in BeforeDestruction while the object is whole: it leaves the parent's
 // child list, tells its users (code 7304), reports users left over (error 4030 through the
