@@ -172,7 +172,8 @@ void TVXObjFldDesc::SetValuesSource(TObject* Obj) {
   const TVXRecID own = GetObjDesc() ? GetObjDesc()->GetRecID() : 0;
   if (!source) DescError(own, VXObju::erValuesSource, GetTxt("TVXObjFldDesc.SetValuesSource"));
   const TVXRecID wanted = GetValuesSourceRecID();
-  if (wanted != 0 && wanted != source->GetRecID()) DescError(own, VXObju::erValuesSourceField, VXRecIDToStr(source->GetRecID()));
+  if (wanted != 0 && wanted != source->GetRecID())
+    DescError(own, VXObju::erValuesSourceField, VXRecIDToStr(source->GetRecID()));
   ReleaseValuesSource();
   source->UserRegister(this);
   FValuesSource = source;

@@ -54,6 +54,7 @@ using TypInfo::PPropInfo;
 using VXObjDes::TVXObjDesc;
 
 const TVXObj::TVXObjExtra TVXObj::NoExtra;
+const std::vector<TVXObj*> TVXObj::NoChildren;
 
 TVXObj* CurVXObj = nullptr;
 TUserMode UserMode = umUser;
@@ -314,7 +315,7 @@ void TVXObj::AfterConstruction() {
 }
 
 void TVXObj::DoOnCreate(TVXRecID ID) {
-  FChildList.clear();
+  if (FChildren) FChildren->clear();
   SetRecLen(GetMinRecLen());
   CountFieldsLen(false);
   SetFlags(ofNew);
@@ -336,7 +337,7 @@ void TVXObj::DoOnCreate(TVXRecID ID) {
 void TVXObj::InsertIntoOwner(TVXObj* AOwner) {
   // A child made before and not placed yet goes where its creation put it.
   AOwner->Placed();
-  std::vector<TVXObj*>& list = AOwner->FChildList;
+  std::vector<TVXObj*>& list = AOwner->ListW();
   std::size_t pos = list.size();
   if (AOwner->RawFlags() & ofSorted) {
     // New objects mostly sort first (their sort text from default values) or last.
@@ -365,7 +366,8 @@ void TVXObj::PlaceNow() const noexcept {
   // The child is at the back; its place was found when it was made. Capacity is there.
   const auto pos = static_cast<std::size_t>(X().UnplacedAt);
   X().Unplaced = nullptr;
-  std::rotate(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), FChildList.end() - 1, FChildList.end());
+  std::vector<TVXObj*>& list = *FChildren;
+  std::rotate(list.begin() + static_cast<std::ptrdiff_t>(pos), list.end() - 1, list.end());
   if (FActiveChildIndex >= 0 && static_cast<std::size_t>(FActiveChildIndex) >= pos) ++FActiveChildIndex;
 }
 
@@ -375,11 +377,12 @@ void TVXObj::RemoveFromOwner() noexcept {
   FInOwnerList = false;
   if (owner->FExtra && owner->FExtra->Unplaced == this) {
     owner->FExtra->Unplaced = nullptr;
-    owner->FChildList.pop_back();
+    owner->FChildren->pop_back();
     return;
   }
   owner->Placed();
-  std::vector<TVXObj*>& list = owner->FChildList;
+  if (!owner->FChildren) return;
+  std::vector<TVXObj*>& list = *owner->FChildren;
   std::size_t k = list.size();
   while (k > 0 && list[k - 1] != this) --k;
   if (k == 0) return;
@@ -458,7 +461,7 @@ void TVXObj::BeforeDestruction() {
   // 6. The children, the last first.
   DestroyChildren();
   // 7. Child list, data stream, record block, fields.
-  std::vector<TVXObj*>().swap(FChildList);
+  FChildren.reset();
   if (FExtra) FExtra->DataStream.reset();
   FreeRec();
   FRecSize = 0;
@@ -469,10 +472,10 @@ void TVXObj::BeforeDestruction() {
 
 void TVXObj::DestroyChildren() {
   Placed();
-  while (!FChildList.empty()) {
-    TVXObj* child = FChildList.back();
+  while (FChildren && !FChildren->empty()) {
+    TVXObj* child = FChildren->back();
     child->Free();
-    if (!FChildList.empty() && FChildList.back() == child) FChildList.pop_back();
+    if (FChildren && !FChildren->empty() && FChildren->back() == child) FChildren->pop_back();
   }
 }
 
@@ -625,7 +628,7 @@ void TVXObj::CountFieldsLen(bool Recursive) {
   for (PPropInfo p : layout.LongStrings) n += static_cast<int64_t>(TypInfo::GetStrProp(this, p).size());
   SetFieldsLen(static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max())));
   if (Recursive && GetChildType() == ctObjChildren)
-    for (TVXObj* c : FChildList) c->CountFieldsLen(true);
+    for (TVXObj* c : List()) c->CountFieldsLen(true);
 }
 
 int32_t TVXObj::GetDataLen() {
@@ -634,7 +637,7 @@ int32_t TVXObj::GetDataLen() {
       return XR().DataStream ? static_cast<int32_t>(XR().DataStream->Size()) : 0;
     case ctObjChildren: {
       int64_t n = 0;
-      for (TVXObj* c : FChildList)
+      for (TVXObj* c : List())
         if (!(c->RawFlags() & ofNotSaved)) n += int64_t(c->GetFieldsLen()) + c->GetDataLen();
       return static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max()));
     }
@@ -710,7 +713,7 @@ bool TVXObj::GetModified() const {
     const TVXObj* o = stack.back();
     stack.pop_back();
     if (o->FState & stModified) return true;
-    for (const TVXObj* c : o->FChildList) stack.push_back(c);
+    for (const TVXObj* c : o->List()) stack.push_back(c);
   }
   return false;
 }
@@ -726,9 +729,9 @@ void TVXObj::SetModified(bool Value) {
   while (!stack.empty()) {
     TVXObj* o = stack.back();
     stack.pop_back();
-    for (TVXObj* c : o->FChildList) {
+    for (TVXObj* c : o->List()) {
       c->FState &= ~stModified;
-      if (!c->FChildList.empty()) stack.push_back(c);
+      if (!c->List().empty()) stack.push_back(c);
     }
   }
   if (TVXObj* owner = GetOwnerObj(); owner && owner->GetRecID() == VXFRecID) owner->FState &= ~stModified;

@@ -473,7 +473,7 @@ class TVXObj : public Classes::TComponent {
   std::string GetClassCaption() const;
 
   // ---- Children
-  int GetChildCount() const noexcept { return static_cast<int>(FChildList.size()); }
+  int GetChildCount() const noexcept { return static_cast<int>(List().size()); }
   // Raises EListError outside 0..GetChildCount()-1.
   TVXObj* GetChild(int i) const;
   const std::vector<TVXObj*>& GetChildList() const noexcept { return Kids(); }
@@ -708,10 +708,18 @@ class TVXObj : public Classes::TComponent {
     if (FExtra && FExtra->Unplaced) PlaceNow();
   }
   void PlaceNow() const noexcept;
-  std::vector<TVXObj*>& Kids() const noexcept {
+  const std::vector<TVXObj*>& Kids() const noexcept {
     Placed();
-    return FChildList;
+    return List();
   }
+  // The child list as it is stored (an empty one for an object without children), and
+  // for changing it (made when missing).
+  const std::vector<TVXObj*>& List() const noexcept { return FChildren ? *FChildren : NoChildren; }
+  std::vector<TVXObj*>& ListW() {
+    if (!FChildren) FChildren = std::make_unique<std::vector<TVXObj*>>();
+    return *FChildren;
+  }
+  static const std::vector<TVXObj*> NoChildren;
   void RemoveFromOwner() noexcept;
   void DestroyChildren();
   void NotifySafe(uint32_t Code) noexcept;
@@ -757,8 +765,9 @@ class TVXObj : public Classes::TComponent {
   alignas(8) uint8_t FRecInline[InlineRecSize];
   int32_t FRecSize = 0;
   TVXRecID FCreateID = 0;
-  // Mutable: Placed() brings the order up to date from const members too.
-  mutable std::vector<TVXObj*> FChildList;
+  // The children, made with the first; Placed() brings their order up to date from const
+  // members too.
+  std::unique_ptr<std::vector<TVXObj*>> FChildren;
   VXObjDes::TVXObjDesc* FDesc = nullptr;
   mutable std::unique_ptr<TVXObjExtra> FExtra;
   TVXObjFields* FFields = nullptr;

@@ -186,22 +186,25 @@ void TVXObj::PlaceChildBySortStr(TVXObj* Child) {
     // Made last and not placed yet: it is at the back, and one search from there puts it
     // where it belongs (a reader's children come in sort order, so mostly right there).
     X().Unplaced = nullptr;
-    FChildList.pop_back();
-    const std::size_t pos = SortedPlace(FChildList, FChildList.size(), Child->GetSortStr(), true);
-    FChildList.insert(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), Child);
+    std::vector<TVXObj*>& list = *FChildren;
+    list.pop_back();
+    const std::size_t pos = SortedPlace(list, list.size(), Child->GetSortStr(), true);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), Child);
     if (FActiveChildIndex >= 0 && static_cast<std::size_t>(FActiveChildIndex) >= pos) ++FActiveChildIndex;
     return;
   }
   Placed();
-  auto it = std::find(FChildList.begin(), FChildList.end(), Child);
-  if (it == FChildList.end()) return;
+  if (!FChildren) return;
+  std::vector<TVXObj*>& list = *FChildren;
+  auto it = std::find(list.begin(), list.end(), Child);
+  if (it == list.end()) return;
   TVXObj* active = GetActiveChild();
-  FChildList.erase(it);
-  const std::size_t pos = SortedPlace(FChildList, FChildList.size(), Child->GetSortStr(), true);
-  FChildList.insert(FChildList.begin() + static_cast<std::ptrdiff_t>(pos), Child);
+  list.erase(it);
+  const std::size_t pos = SortedPlace(list, list.size(), Child->GetSortStr(), true);
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(pos), Child);
   if (active) {
-    auto a = std::find(FChildList.begin(), FChildList.end(), active);
-    FActiveChildIndex = static_cast<int>(a - FChildList.begin());
+    auto a = std::find(list.begin(), list.end(), active);
+    FActiveChildIndex = static_cast<int>(a - list.begin());
   }
 }
 
@@ -259,7 +262,7 @@ bool TVXObj::CanAddChildInBrowser(TVXRecID ID, VXRecTyp::TVXRecDesc*& RecDesc) {
 TVXObj* TVXObj::GetActiveChild() const noexcept {
   Placed();
   if (FActiveChildIndex < 0 || FActiveChildIndex >= GetChildCount()) return nullptr;
-  return FChildList[static_cast<std::size_t>(FActiveChildIndex)];
+  return List()[static_cast<std::size_t>(FActiveChildIndex)];
 }
 
 void TVXObj::SetActiveChild(TVXObj* Child) {
@@ -430,7 +433,7 @@ void TVXObj::Sort() {
   } else {
     return;
   }
-  Kids().swap(list);
+  ListW().swap(list);
   if (active) {
     auto it = std::find(Kids().begin(), Kids().end(), active);
     FActiveChildIndex = it == Kids().end() ? -1 : static_cast<int>(it - Kids().begin());

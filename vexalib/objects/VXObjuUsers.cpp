@@ -47,7 +47,8 @@ void TVXObj::UserUnregister(TObject* User) {
 int TVXObj::GetUserCount() const noexcept {
   const auto& users = XR().Users;
   if (!users) return 0;
-  return static_cast<int>(users->size() - static_cast<std::size_t>(std::count(users->begin(), users->end(), &GRemovedUser)));
+  const auto removed = std::count(users->begin(), users->end(), &GRemovedUser);
+  return static_cast<int>(users->size() - static_cast<std::size_t>(removed));
 }
 
 TObject* TVXObj::GetUser(int i) const {
