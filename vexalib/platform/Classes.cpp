@@ -32,6 +32,12 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 
 const std::string TComponent::EmptyName;
 
+std::vector<TComponent*>& TComponent::NoComponents() noexcept {
+  // Never changed: every change of a list goes through OwnedW, which makes one first.
+  static std::vector<TComponent*> none;
+  return none;
+}
+
 namespace {
 bool IsValidIdent(std::string_view S) {
   if (S.empty()) return false;
@@ -71,7 +77,7 @@ void TComponent::MarkDestroying() noexcept {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
   Compact();
-  for (TComponent* c : FComponents) c->MarkDestroying();
+  for (TComponent* c : Owned()) c->MarkDestroying();
 }
 
 void TComponent::Teardown() {
@@ -95,7 +101,7 @@ TComponent* TComponent::Components(int Index) const {
   if (Index < 0 || Index >= ComponentCount())
     throw SysUtils::EListError("List index out of bounds (" + std::to_string(Index) + ")");
   Compact();
-  return FComponents[static_cast<std::size_t>(Index)];
+  return Owned()[static_cast<std::size_t>(Index)];
 }
 
 int TComponent::ComponentIndex() const noexcept {
@@ -107,25 +113,26 @@ int TComponent::ComponentIndex() const noexcept {
 void TComponent::Compact() const noexcept {
   if (FHoles == 0) return;
   std::size_t n = 0;
-  for (TComponent* c : FComponents)
+  for (TComponent* c : Owned())
     if (c) {
       c->FOwnerSlot = static_cast<int32_t>(n);
-      FComponents[n++] = c;
+      Owned()[n++] = c;
     }
-  FComponents.resize(n);
+  Owned().resize(n);
   FHoles = 0;
 }
 
 TComponent* TComponent::FindComponent(std::string_view Name) const noexcept {
   if (Name.empty()) return nullptr;
-  for (TComponent* c : FComponents)
+  for (TComponent* c : Owned())
     if (c && SameText(c->Name(), Name)) return c;
   return nullptr;
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-  AComponent->FOwnerSlot = static_cast<int32_t>(FComponents.size());
-  FComponents.push_back(AComponent);
+  std::vector<TComponent*>& list = OwnedW();
+  AComponent->FOwnerSlot = static_cast<int32_t>(list.size());
+  list.push_back(AComponent);
   AComponent->FOwner = this;
 }
 
@@ -134,17 +141,17 @@ void TComponent::Remove(TComponent* AComponent) {
   auto slot = static_cast<std::size_t>(AComponent->FOwnerSlot);
   AComponent->FOwner = nullptr;
   AComponent->FOwnerSlot = -1;
-  if (slot >= FComponents.size() || FComponents[slot] != AComponent) return;
-  if (slot + 1 == FComponents.size()) {
-    FComponents.pop_back();
-    while (!FComponents.empty() && !FComponents.back()) {
-      FComponents.pop_back();
+  if (slot >= Owned().size() || Owned()[slot] != AComponent) return;
+  if (slot + 1 == Owned().size()) {
+    Owned().pop_back();
+    while (!Owned().empty() && !Owned().back()) {
+      Owned().pop_back();
       --FHoles;
     }
     return;
   }
-  FComponents[slot] = nullptr;
-  if (++FHoles > static_cast<int32_t>(FComponents.size() / 2)) Compact();
+  Owned()[slot] = nullptr;
+  if (++FHoles > static_cast<int32_t>(Owned().size() / 2)) Compact();
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
@@ -162,10 +169,10 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 }
 
 void TComponent::DestroyComponents() {
-  while (!FComponents.empty()) {
-    TComponent* c = FComponents.back();
+  while (!Owned().empty()) {
+    TComponent* c = Owned().back();
     c->Free();  // leaves this list through RemoveComponent
-    if (!FComponents.empty() && FComponents.back() == c) FComponents.pop_back();
+    if (!Owned().empty() && Owned().back() == c) Owned().pop_back();
   }
 }
 
@@ -211,9 +218,9 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (FComponentState.Contains(csDestroying)) return;
   // A copy: a receiver may free components of this list.
   Compact();
-  std::vector<TComponent*> owned = FComponents;
+  std::vector<TComponent*> owned = Owned();
   for (TComponent* c : owned)
-    if (c != AComponent && std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
+    if (c != AComponent && std::find(Owned().begin(), Owned().end(), c) != Owned().end())
       c->Notification(AComponent, Operation);
 }
 
@@ -226,19 +233,19 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
     FComponentState.Exclude(csDesigning);
   if (SetChildren) {
     Compact();
-    for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+    for (TComponent* c : Owned()) c->SetDesigning(Value, true);
   }
 }
 
 void TComponent::BeginLoading() {
   FComponentState.Include(csLoading);
   Compact();
-  for (TComponent* c : FComponents) c->BeginLoading();
+  for (TComponent* c : Owned()) c->BeginLoading();
 }
 
 void TComponent::EndLoading() {
   Compact();
-  for (TComponent* c : FComponents) c->EndLoading();
+  for (TComponent* c : Owned()) c->EndLoading();
   if (FComponentState.Contains(csLoading)) Loaded();
 }
 

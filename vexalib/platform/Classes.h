@@ -62,7 +62,7 @@ class TComponent : public TPersistent {
 
   TComponent* Owner() const noexcept { return FOwner; }
   TPersistent* GetOwner() const override { return FOwner; }
-  int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()) - FHoles; }
+  int ComponentCount() const noexcept { return static_cast<int>(Owned().size()) - FHoles; }
   // The owned component at Index; raises EListError outside 0..ComponentCount-1.
   TComponent* Components(int Index) const;
   // The position of this component in its owner's list, or -1.
@@ -128,7 +128,7 @@ class TComponent : public TPersistent {
   void Remove(TComponent* AComponent);
   void ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const;
   void MarkDestroying() noexcept;
-  // Closes the holes that removals left in FComponents and renumbers the slots.
+  // Closes the holes that removals left in the owned list and renumbers the slots.
   void Compact() const noexcept;
 
   TComponent* FOwner = nullptr;
@@ -136,9 +136,16 @@ class TComponent : public TPersistent {
   // leaves a hole (null), so that leaving costs no search and no shifting whatever order
   // components go in; the holes are closed when they pass half the list or when the list is
   // read by index. The last entry is never a hole.
-  mutable std::vector<TComponent*> FComponents;
+  // Made with the first owned component (most components own none).
+  mutable std::unique_ptr<std::vector<TComponent*>> FOwned;
+  std::vector<TComponent*>& Owned() const noexcept { return FOwned ? *FOwned : NoComponents(); }
+  std::vector<TComponent*>& OwnedW() {
+    if (!FOwned) FOwned = std::make_unique<std::vector<TComponent*>>();
+    return *FOwned;
+  }
+  static std::vector<TComponent*>& NoComponents() noexcept;
   mutable int32_t FHoles = 0;
-  // This component's index in its owner's FComponents.
+  // This component's index in its owner's owned list.
   mutable int32_t FOwnerSlot = -1;
   // What most components never have (a name, free notifications, a design position),
   // out of line and made on first use.
