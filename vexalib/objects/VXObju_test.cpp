@@ -10,392 +10,25 @@
 
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXRecUtl.h"
+#include "vexalib/platform/Controls.h"
 #include "vexalib/platform/DateTime.h"
+#include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Graphics.h"
 #include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/util/Links.h"
 #include "vexalib/util/Msgu.h"
 
+#include "vexalib/objects/VXObju_test.h"
+
 namespace {
 
 using namespace vexa;
 using namespace vexa::VXObju;
+using namespace vexa::VXObjuTest;
 using Messages::LRESULT;
 using Messages::TMessage;
 using System::TOwned;
-using VXRecTyp::StrToVXRecID;
-using VXRecTyp::TVXFldDescs;
-using VXRecTyp::TVXRecDesc;
-
-constexpr TVXRecID SMP = StrToVXRecID("SMP");
-constexpr TVXRecID CHR = StrToVXRecID("CHR");
-constexpr TVXRecID MET = StrToVXRecID("MET");
-constexpr TVXRecID STP = StrToVXRecID("STP");
-constexpr TVXRecID VAL = StrToVXRecID("VAL");
-constexpr TVXRecID NOD = StrToVXRecID("NOD");
-constexpr TVXRecID EAR = StrToVXRecID("EAR");
-constexpr TVXRecID RSV = StrToVXRecID("RSV");
-constexpr TVXRecID TRN = StrToVXRecID("TRN");
-constexpr TVXRecID VXF = VXRecTyp::VXFRecID;
-constexpr TVXRecID VXR = VXRecTyp::VXRRecID;
-
-VX_ENUM(TDetKind, dtNone, dtDetector, dtPump)
-
-// ---------------------------------------------------------------------------------------
-// A small application: a file class that makes the kinds below, samples with
-// chromatograms, methods with steps, and a class with one field of every kind the user
-// text handles. Each class declares its fields, its description and its overrides in a
-// few lines; the record length comes from the fields.
-
-TVXRecID SampleChildren[] = {CHR};
-TVXFldDescs SampleFields = [] {
-  TVXFldDescs d{};
-  d[0].Caption = "Sample name";
-  d[2].Flags = VXRecTyp::ffMemo;
-  return d;
-}();
-TVXRecDesc SampleDesc = [] {
-  TVXRecDesc r;
-  r.Caption = "Sample";
-  r.ChildRecIDs = SampleChildren;
-  r.ChildRecIDCount = 1;
-  r.FldDescs = &SampleFields;
-  r.Flags = ofHasRecName | ofHasChildren;
-  r.BrowseFields = "SampleName,Volume";
-  return r;
-}();
-
-class TTstSample : public TVXObj {
-  VX_CLASS(TTstSample, TVXObj);
-
- public:
-  int32_t FVolume = 0;
-  std::string FNote;
-  double FConc = 0;
-  TDetKind FKind = dtNone;
-
-  // Field 0, the record name, lives in the record block right after the header.
-  System::ShortString<20> GetSampleName() const { return GetRecStr(VXRecTyp::rhRecName); }
-  void SetSampleName(const System::ShortString<20>& Value) { SetRecStr(VXRecTyp::rhRecName, Value.View(), 20); }
-
-  static void DeclareProps(TypInfo::TPropDecl<TTstSample>& p) {
-    p.Prop<&TTstSample::GetSampleName, &TTstSample::SetSampleName>("SampleName");
-    p.Prop<&TTstSample::FVolume>("Volume");
-    p.Prop<&TTstSample::FNote>("Note");
-    p.Prop<&TTstSample::FConc>("Conc");
-    p.Prop<&TTstSample::FKind>("Kind");
-  }
-  TVXRecDesc* GetVXRecDesc() override { return &SampleDesc; }
-  std::string GetSortStr() const override { return GetRecName(); }
-  void DoOnCreate(TVXRecID ID) override {
-    inherited::DoOnCreate(ID);
-    FVolume = 10;
-  }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-TVXRecDesc ChromDesc = [] {
-  TVXRecDesc r;
-  r.Caption = "Chromatogram";
-  r.Flags = ofHasRecName | ofHasChildren;
-  return r;
-}();
-
-class TTstChrom : public TTstSample {
-  VX_CLASS(TTstChrom, TTstSample);
-
- public:
-  float FArea = 0;
-  static void DeclareProps(TypInfo::TPropDecl<TTstChrom>& p) { p.Prop<&TTstChrom::FArea>("Area"); }
-  TVXRecDesc* GetVXRecDesc() override { return &ChromDesc; }
-
- protected:
-  using TTstSample::TTstSample;
-};
-
-TVXRecID MethodChildren[] = {STP};
-TVXRecDesc MethodDesc = [] {
-  TVXRecDesc r;
-  r.Caption = "Method";
-  r.ChildRecIDs = MethodChildren;
-  r.ChildRecIDCount = 1;
-  r.Flags = ofHasChildren;
-  return r;
-}();
-
-class TTstMethod : public TVXObj {
-  VX_CLASS(TTstMethod, TVXObj);
-
- public:
-  std::string FTitle;
-  static void DeclareProps(TypInfo::TPropDecl<TTstMethod>& p) { p.Prop<&TTstMethod::FTitle>("Title"); }
-  TVXRecDesc* GetVXRecDesc() override { return &MethodDesc; }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-TVXFldDescs StepFields = [] {
-  TVXFldDescs d{};
-  d[0].Flags = VXRecTyp::ffSortField;
-  return d;
-}();
-TVXRecDesc StepDesc = [] {
-  TVXRecDesc r;
-  r.Caption = "Step";
-  r.FldDescs = &StepFields;
-  r.NameProp = "Label";
-  return r;
-}();
-
-class TTstStep : public TVXObj {
-  VX_CLASS(TTstStep, TVXObj);
-
- public:
-  int32_t FTime = 0;
-  std::string FLabel;
-  static void DeclareProps(TypInfo::TPropDecl<TTstStep>& p) {
-    p.Prop<&TTstStep::FTime>("Time");
-    p.Prop<&TTstStep::FLabel>("Label");
-  }
-  TVXRecDesc* GetVXRecDesc() override { return &StepDesc; }
-  std::string GetSortStr() const override { return NumToSortStr(FTime); }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-// Field indices of TTstValues.
-enum { vVol, vAmount, vRatio, vDet, vStamp, vFile, vDir, vRun, vModes, vSrc, vSrcPtr, vCode, vGain };
-
-TVXFldDescs ValueFields = [] {
-  TVXFldDescs d{};
-  d[vVol].UserCoef = 100;
-  d[vAmount].UserCoef = 1000;
-  d[vAmount].NumDec = 2;
-  d[vRatio].UserCoef = 1000;
-  d[vDet].StripPrefix = "dt";
-  d[vStamp].Flags = VXRecTyp::ffFileDateTime;
-  d[vFile].Flags = VXRecTyp::ffFileName;
-  d[vFile].DefDir = "/data/methods";
-  d[vFile].Filter = "Methods|*.met";
-  d[vFile].Caption = "Method file";
-  d[vDir].Flags = VXRecTyp::ffDir;
-  d[vDir].Caption = "Data folder";
-  d[vRun].Flags = VXRecTyp::ffMethod;
-  d[vSrc].Flags = VXRecTyp::ffVXEnum;
-  d[vSrc].ValuesSourceRecID = SMP;
-  return d;
-}();
-TVXRecDesc ValuesDesc = [] {
-  TVXRecDesc r;
-  r.Caption = "Values";
-  r.FldDescs = &ValueFields;
-  return r;
-}();
-
-class TTstValues : public TVXObj {
-  VX_CLASS(TTstValues, TVXObj);
-
- public:
-  int32_t FVol = 0;
-  int32_t FAmount = 0;
-  double FRatio = 0;
-  TDetKind FDet = dtNone;
-  int32_t FStamp = 0;
-  std::string FFile;
-  std::string FDir;
-  System::TNotifyEvent FRun;
-  System::TSet<TDetKind> FModes;
-  std::string FSrc;
-  int32_t FSrcPtr = 0;
-  System::ShortString<8> FCode;
-  float FGain = 0;
-  static void DeclareProps(TypInfo::TPropDecl<TTstValues>& p) {
-    p.Prop<&TTstValues::FVol>("Vol");
-    p.Prop<&TTstValues::FAmount>("Amount");
-    p.Prop<&TTstValues::FRatio>("Ratio");
-    p.Prop<&TTstValues::FDet>("Det");
-    p.Prop<&TTstValues::FStamp>("Stamp");
-    p.Prop<&TTstValues::FFile>("File");
-    p.Prop<&TTstValues::FDir>("Dir");
-    p.Prop<&TTstValues::FRun>("Run");
-    p.Prop<&TTstValues::FModes>("Modes");
-    p.Prop<&TTstValues::FSrc>("Src");
-    p.Prop<&TTstValues::FSrcPtr>("Src_Src_Ptr");
-    p.Prop<&TTstValues::FCode>("Code");
-    p.Prop<&TTstValues::FGain>("Gain");
-  }
-  TVXRecDesc* GetVXRecDesc() override { return &ValuesDesc; }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-// Reads a header field before the record block exists.
-class TTstEarly : public TVXObj {
-  VX_CLASS(TTstEarly, TVXObj);
-
- public:
-  void DoOnCreate(TVXRecID ID) override {
-    (void)GetFlags();
-    inherited::DoOnCreate(ID);
-  }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-// Reserves storage beyond its fields.
-class TTstReserved : public TVXObj {
-  VX_CLASS(TTstReserved, TVXObj);
-
- public:
-  int32_t GetMinRecLen() const override { return 200; }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-// A kind whose caption is translated (made only while a translator is installed).
-TVXRecDesc TranslatedDesc = [] {
-  TVXRecDesc r;
-  r.Caption = "Translated kind";
-  return r;
-}();
-
-class TTstTranslated : public TVXObj {
-  VX_CLASS(TTstTranslated, TVXObj);
-
- public:
-  TVXRecDesc* GetVXRecDesc() override { return &TranslatedDesc; }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-// The file class: makes the kinds above; remembers the "/" paths it was handed.
-class TTstFile : public TVXObj {
-  VX_CLASS(TTstFile, TVXObj);
-
- public:
-  int SlashPaths = 0;
-  TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID) override {
-    switch (ID) {
-      case SMP: return TTstSample::Create(Parent, ID);
-      case CHR: return TTstChrom::Create(Parent, ID);
-      case MET: return TTstMethod::Create(Parent, ID);
-      case STP: return TTstStep::Create(Parent, ID);
-      case VAL: return TTstValues::Create(Parent, ID);
-      case EAR: return TTstEarly::Create(Parent, ID);
-      case RSV: return TTstReserved::Create(Parent, ID);
-      case TRN: return TTstTranslated::Create(Parent, ID);
-      default: return TVXObj::Create(Parent, ID);
-    }
-  }
-  bool FindByVXObjPath(const std::string& Path, int Opt, TVXObj*& Obj) override {
-    if (!Path.empty() && Path[0] == '/') ++SlashPaths;
-    return inherited::FindByVXObjPath(Path, Opt, Obj);
-  }
-
- protected:
-  using TVXObj::TVXObj;
-};
-
-// A user that records what it is told.
-class TTstUser : public Classes::TComponent {
-  VX_CLASS(TTstUser, Classes::TComponent);
-
- public:
-  std::vector<std::string>* Log = nullptr;
-  std::vector<uint32_t> Codes;
-  TVXObj* Obj = nullptr;
-  bool UnregisterOnDestroyed = true;
-  uint32_t ThrowOn = 0;
-  std::map<uint32_t, LRESULT> Answers;
-  std::function<void(uint32_t)> OnNotify;
-
-  void BeforeDestruction() override {
-    if (Obj) Obj->UserUnregister(this);
-    Obj = nullptr;
-    inherited::BeforeDestruction();
-  }
-  void Use(TVXObj* AObj) {
-    Obj = AObj;
-    AObj->UserRegister(this);
-  }
-  int Count(uint32_t Code) const { return static_cast<int>(std::count(Codes.begin(), Codes.end(), Code)); }
-  void Dispatch(TMessage& Msg) override {
-    if (Msg.Msg != Messages::WM_VXOBJNOTIFY) return inherited::Dispatch(Msg);
-    const auto code = static_cast<uint32_t>(Msg.WParam);
-    Codes.push_back(code);
-    if (Log) Log->push_back(Name() + ":" + std::to_string(code));
-    if (auto it = Answers.find(code); it != Answers.end()) Msg.Result = it->second;
-    if (OnNotify) OnNotify(code);
-    if (code == ThrowOn) throw System::Exception("handler " + std::to_string(code));
-    if (code == ncObjDestroyed && UnregisterOnDestroyed && Obj) {
-      TVXObj* o = Obj;
-      Obj = nullptr;
-      o->UserUnregister(this);
-    }
-  }
-
- protected:
-  using TComponent::TComponent;
-};
-
-class TLogCapture : public Links::TExeLogTarget {
- public:
-  std::vector<std::string> Lines, Errors;
-  void ExeLogLine(const std::string& Msg) override { Lines.push_back(Msg); }
-  void ExeLogError(const std::string& Msg) override { Errors.push_back(Msg); }
-};
-
-class TVXObjTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Links::ConnectExeLog(&Log);
-    Msgu::SetMsgProc(Msgu::mpSysError, Msgu::TSysErrorProc([this](const std::string& T) { SysErrors.push_back(T); }));
-    File.reset(TTstFile::Create(nullptr, VXF));
-  }
-  void TearDown() override {
-    File.reset();
-    Msgu::SetMsgProc(Msgu::mpSysError, nullptr);
-    Links::DisconnectExeLog(&Log);
-    UserMode = VXRecTyp::umUser;
-    FLogUsersNotify = FLogUserRegUnreg = false;
-  }
-  TTstSample* AddSample(TVXObj* Parent, const std::string& Name) {
-    auto* s = static_cast<TTstSample*>(Parent->Add(SMP));
-    s->SetRecName(Name);
-    return s;
-  }
-  TOwned<TTstUser> NewUser(const std::string& Name, TVXObj* Obj, std::vector<std::string>* ALog = nullptr) {
-    TOwned<TTstUser> u(TTstUser::Create(nullptr));
-    if (!Name.empty()) u->SetName(Name);
-    u->Log = ALog;
-    if (Obj) u->Use(Obj);
-    return u;
-  }
-
-  TLogCapture Log;
-  std::vector<std::string> SysErrors;
-  TOwned<TTstFile> File;
-};
-
-template <class F>
-std::string ErrorOf(F&& Action) {
-  try {
-    Action();
-  } catch (const EVXObj& e) {
-    return e.Message();
-  } catch (const System::Exception& e) {
-    return std::string("other: ") + e.Message();
-  }
-  return "no error";
-}
 
 // ---------------------------------------------------------------------------------------
 // Creation
@@ -667,6 +300,65 @@ TEST_F(TVXObjTest, SortedParentsInsertBeforeTheFirstGreaterSortText) {
   EXPECT_EQ(found, nullptr);
 }
 
+TEST_F(TVXObjTest, ANewChildOfASortedParentIsPlacedAfterItsEqualsAndSeenWhereCreationPutIt) {
+  // The parent holds B, D1, D2, F (sort text = record name); the active child is F. A new
+  // child is made (sort text "" at creation, or Early's "A"), looked at or not, given its
+  // text and placed by PlaceChildBySortStr, as the readers do.
+  struct {
+    const char* What;
+    const char* Key;
+    bool LookBetween;  // the list is read between creation and placing
+    const char* Expected;
+  } cases[] = {
+      {"first", "A", false, "A B D D F"},
+      {"between", "C", true, "B C D D F"},
+      {"after its equals", "D", false, "B D D D' F"},
+      {"after its equals, looked at", "D", true, "B D D D' F"},
+      {"last", "Z", false, "B D D F Z"},
+      {"empty stays first", "", true, "' B D D F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTstSample* p = AddSample(File.get(), "P");
+    p->SetFlag(ofSorted, true);
+    for (const char* n : {"D", "F", "B", "D"}) p->PlaceChildBySortStr(AddSample(p, n));
+    TVXObj* f = p->GetChild(3);
+    ASSERT_EQ(f->GetRecName(), "F");
+    p->SetActiveChild(f);
+    auto* x = static_cast<TTstSample*>(p->Add(SMP));
+    x->SetName("New");
+    if (c.LookBetween) {
+      // Where creation put it: before the first greater text ("" is below every name).
+      EXPECT_EQ(p->GetChild(0), x);
+      EXPECT_EQ(p->GetActiveChildIndex(), 4);
+      EXPECT_EQ(p->GetActiveChild(), f);
+    }
+    x->SetSampleName(c.Key);
+    p->PlaceChildBySortStr(x);
+    std::string order;
+    for (TVXObj* k : p->GetChildList()) {
+      if (!order.empty()) order += ' ';
+      order += k->GetRecName() + (k == x && (*c.Key == 'D' || *c.Key == 0) ? "'" : "");
+    }
+    EXPECT_EQ(order, c.Expected);
+    EXPECT_EQ(p->GetActiveChild(), f);
+    EXPECT_EQ(p->GetChild(p->GetActiveChildIndex()), f);
+    p->Free();
+  }
+  // A child freed before it is placed, and two made one after the other without placing.
+  TTstSample* p = AddSample(File.get(), "P");
+  p->SetFlag(ofSorted, true);
+  for (const char* n : {"B", "D"}) p->PlaceChildBySortStr(AddSample(p, n));
+  p->Add(SMP)->Free();
+  ASSERT_EQ(p->GetChildCount(), 2);
+  EXPECT_EQ(p->GetChild(0)->GetRecName(), "B");
+  TVXObj* y = p->Add(SMP);
+  TVXObj* z = p->Add(SMP);  // y goes where its creation put it, z after its equal y
+  EXPECT_EQ(p->GetChild(0), y);
+  EXPECT_EQ(p->GetChild(1), z);
+  EXPECT_EQ(p->GetChild(2)->GetRecName(), "B");
+}
+
 TEST_F(TVXObjTest, ActiveChildStaysTheSameObjectAndIsClearedWhenItDies) {
   std::vector<std::string> log;
   TTstSample* a = AddSample(File.get(), "A");
@@ -893,6 +585,47 @@ TEST_F(TVXObjSearchTest, ObjectPathsWithKindsFieldsQuotesAndOwners) {
   const int kept = VXFKeeper()->Count();
   File.reset();  // a kept file object that dies leaves the keeper
   EXPECT_EQ(VXFKeeper()->Count(), kept - 1);
+}
+
+TEST(ParsePathStep, SplitsOneStepOrNamesTheErrorAndWhere) {
+  struct {
+    const char* Path;
+    const char* RecID;  // nullptr: no "RecID:"
+    const char* Field;  // nullptr: no "Field="
+    const char* Value;
+    const char* Rest;
+    int Error;
+    const char* ErrorText;
+  } cases[] = {
+      {"S12", nullptr, nullptr, "S12", "", 0, ""},
+      {"SMP:", "SMP", nullptr, "", "", 0, ""},
+      {"SMP:Name=S12.CHR:3", "SMP", "Name", "S12", "CHR:3", 0, ""},
+      {"Name=", nullptr, "Name", "", "", 0, ""},
+      {"A.B.C", nullptr, nullptr, "A", "B.C", 0, ""},
+      {"\"A.B\".X", nullptr, nullptr, "A.B", "X", 0, ""},
+      {"STP:\"x.y:z=1\"", "STP", nullptr, "x.y:z=1", "", 0, ""},
+      {"MET:.STP:b", "MET", nullptr, "STP:b", "", 0, ""},  // no value of its own: the rest is the value
+      {"F=\"\".X", nullptr, "F", "X", "", 0, ""},
+      {"a=b=c", nullptr, "a", "b=c", "", 0, ""},          // one field name; "=" later is value text
+      {"x:y:z", "x", nullptr, "y:z", "", 0, ""},
+      {"AB\"C\".D", nullptr, nullptr, "", "", erPathSyntax, "AB\"C\".D"},  // a quote inside the value
+      {"SMP:N=v\"", "SMP", "N", "", "", erPathSyntax, "v\""},
+      {"\"open", nullptr, nullptr, "", "", erPathStep, "\"open"},             // no closing quote
+      {"N=\"A\"B.C", nullptr, "N", "A", "", erPathStep, "B.C"},                // closing quote, then not "."
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TPathStep step = ParsePathStep(c.Path);
+    EXPECT_EQ(step.Error, c.Error);
+    EXPECT_EQ(step.ErrorText, c.ErrorText);
+    if (c.Error != 0) continue;
+    EXPECT_EQ(step.HasRecID, c.RecID != nullptr);
+    EXPECT_EQ(step.RecID, c.RecID ? c.RecID : "");
+    EXPECT_EQ(step.HasField, c.Field != nullptr);
+    EXPECT_EQ(step.Field, c.Field ? c.Field : "");
+    EXPECT_EQ(step.Value, c.Value);
+    EXPECT_EQ(step.Rest, c.Rest);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1183,246 +916,6 @@ TEST_F(TVXObjTest, CloneKeepsTheClassItsFieldsAndJoinsTheOwner) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Users and change notification
-
-TEST_F(TVXObjTest, ChangesInsideALockEndInOneUpdatePerLevel) {
-  std::vector<std::string> log;
-  TTstSample* s = AddSample(File.get(), "S");
-  TOwned<TTstUser> fileUser = NewUser("F", File.get(), &log);
-  TOwned<TTstUser> sampleUser = NewUser("S", s, &log);
-  s->SetModified(false);
-  File->SetModified(false);
-  s->DoChangeLock();
-  s->Add(CHR);
-  for (int i = 0; i < 1000000; ++i) s->DoChange();
-  EXPECT_EQ(s->GetPendingChangeCount(), 1000001);
-  EXPECT_FALSE(File->GetModified());
-  s->DoChangeUnlock();
-  EXPECT_EQ(log, (std::vector<std::string>{"S:7327", "S:7328", "S:7303", "F:7303"}));
-  EXPECT_EQ(s->GetPendingChangeCount(), 0);
-  EXPECT_TRUE(File->GetModified());
-  // SetModified(false) clears the descendants and the file object above.
-  s->GetChild(0)->SetModified(true);
-  s->SetModified(false);
-  EXPECT_FALSE(File->GetModified());
-
-  // Nested locks: only the outermost pair notifies.
-  log.clear();
-  s->DoChangeLock();
-  s->DoChangeLock();
-  s->DoChange();
-  s->DoChangeUnlock();
-  EXPECT_TRUE(s->DoChangeLocked());
-  s->DoChangeUnlock();
-  EXPECT_EQ(log, (std::vector<std::string>{"S:7327", "S:7328", "S:7303", "F:7303"}));
-
-  // Without a lock a change goes up at once.
-  log.clear();
-  s->GetChild(0)->DoChange();
-  EXPECT_EQ(log, (std::vector<std::string>{"S:7303", "F:7303"}));
-  fileUser->Obj = sampleUser->Obj = nullptr;
-  File->UserUnregister(fileUser.get());
-  s->UserUnregister(sampleUser.get());
-}
-
-TEST_F(TVXObjTest, UnlockLeavesNoPendingChangesWhenAHandlerThrows) {
-  TTstSample* s = AddSample(File.get(), "S");
-  TOwned<TTstUser> u = NewUser("U", s);
-  u->ThrowOn = ncChangeUnlocked;
-  s->DoChangeLock();
-  s->DoChange();
-  EXPECT_THROW(s->DoChangeUnlock(), System::Exception);
-  EXPECT_EQ(s->GetChangeLockCount(), 0);
-  EXPECT_EQ(s->GetPendingChangeCount(), 0);
-  EXPECT_TRUE(s->GetModified());
-  EXPECT_EQ(s->GetNotifyCode(), 0u);
-  u->ThrowOn = 0;
-  s->DoChange();
-  EXPECT_EQ(u->Count(ncObjUpdated), 1);
-
-  // A lock released on the way out of an exception never throws: the handler's error goes
-  // to SysError and the first error reaches the caller.
-  u->ThrowOn = ncChangeUnlocked;
-  EXPECT_EQ(ErrorOf([&] { s->Add(EAR); }), "id:None 4002 EmptyRec");
-  EXPECT_EQ(s->GetChangeLockCount(), 0);
-  ASSERT_EQ(SysErrors.size(), 1u);
-  EXPECT_NE(SysErrors[0].find("handler 7328"), std::string::npos);
-  u->Obj = nullptr;
-  u->ThrowOn = 0;
-  s->UserUnregister(u.get());
-}
-
-TEST_F(TVXObjTest, NotificationInProgressIsNotRepeatedAndANestedOneClearsIt) {
-  TTstSample* s = AddSample(File.get(), "S");
-  TOwned<TTstUser> u = NewUser("U", s);
-  int depth = 0;
-  u->OnNotify = [&](uint32_t code) {
-    if (code != ncObjUpdated || depth++ > 0) return;
-    EXPECT_EQ(s->GetNotifyCode(), ncObjUpdated);
-    s->UsersNotify(ncObjUpdated);  // the same code: nothing
-    EXPECT_EQ(u->Count(ncObjUpdated), 1);
-    s->UsersNotify(ncUpdateNow);  // another code clears the one in progress
-    EXPECT_EQ(s->GetNotifyCode(), 0u);
-    s->UsersNotify(ncObjUpdated);  // and so this one goes out
-  };
-  u->Answers[ncObjUpdated] = 5;
-  EXPECT_EQ(s->UsersNotify(ncObjUpdated), 5);
-  EXPECT_EQ(u->Count(ncObjUpdated), 2);
-  EXPECT_EQ(u->Count(ncUpdateNow), 1);
-  EXPECT_EQ(s->GetNotifyCode(), 0u);
-  u->Obj = nullptr;
-  s->UserUnregister(u.get());
-}
-
-TEST_F(TVXObjTest, UsersLeavingDuringANotificationAreSkippedSafely) {
-  TTstSample* s = AddSample(File.get(), "S");
-  TOwned<TTstUser> a = NewUser("A", s);
-  TOwned<TTstUser> b = NewUser("B", s);
-  TOwned<TTstUser> late = NewUser("L", nullptr);
-  a->OnNotify = [&](uint32_t code) {
-    if (code != ncObjUpdated) return;
-    s->UserUnregister(b.get());
-    b->Obj = nullptr;
-    b.reset();  // gone while the walk is on
-    late->Use(s);  // registered meanwhile: not told this time
-  };
-  s->UsersUpdate();
-  EXPECT_EQ(a->Count(ncObjUpdated), 1);
-  EXPECT_EQ(late->Count(ncObjUpdated), 0);
-  EXPECT_EQ(s->GetUserCount(), 2);
-  a->OnNotify = nullptr;
-  s->UsersUpdate();
-  EXPECT_EQ(late->Count(ncObjUpdated), 1);
-  // Registration by message, and a user registered twice is removed once per call.
-  TMessage msg;
-  msg.Msg = Messages::WM_VXOBJNOTIFY;
-  msg.WParam = ncUserRegister;
-  msg.LParam = reinterpret_cast<Messages::LPARAM>(static_cast<System::TObject*>(late.get()));
-  s->Dispatch(msg);
-  EXPECT_EQ(s->GetUserCount(), 3);
-  msg.WParam = ncUserUnregister;
-  s->Dispatch(msg);
-  s->Dispatch(msg);
-  EXPECT_EQ(s->GetUserCount(), 1);
-  EXPECT_EQ(s->GetUser(0), a.get());
-  System::TObject* user = nullptr;
-  TypInfo::PPropInfo prop = nullptr;
-  EXPECT_TRUE(s->HasUsrWithProp("Tag", user, prop));
-  EXPECT_EQ(user, a.get());
-  EXPECT_FALSE(s->HasUsrWithProp("Volume", user, prop));
-  a->Obj = late->Obj = nullptr;
-  s->UserUnregister(a.get());
-}
-
-TEST_F(TVXObjTest, DestructionTellsUsersWhileWholeAndReportsThoseLeft) {
-  std::vector<std::string> log;
-  TTstSample* s = AddSample(File.get(), "S");
-  s->Add(CHR);
-  TOwned<TTstUser> fileUser = NewUser("F", File.get(), &log);
-  TOwned<TTstUser> leaving = NewUser("Leaving", s, &log);
-  TOwned<TTstUser> staying = NewUser("Grid1", s, &log);
-  staying->UnregisterOnDestroyed = false;
-  System::TObject plainUser;
-  s->UserRegister(&plainUser);
-  s->UserRegister(nullptr);
-  TOwned<TTstUser> unnamed = NewUser("", s, &log);
-  unnamed->UnregisterOnDestroyed = false;
-  int childrenSeen = -1;
-  std::string nameSeen;
-  leaving->OnNotify = [&](uint32_t code) {
-    if (code != ncObjDestroyed) return;
-    childrenSeen = s->GetChildCount();  // still whole
-    nameSeen = s->GetRecName();
-  };
-  FLogUsersNotify = true;
-  File->SetModified(false);
-  s->Free();
-  staying->Obj = unnamed->Obj = nullptr;
-  EXPECT_EQ(childrenSeen, 1);
-  EXPECT_EQ(nameSeen, "S");
-  EXPECT_EQ(leaving->Count(ncObjDestroyed), 1);
-  EXPECT_EQ(staying->Count(ncObjDestroyed), 1);
-  EXPECT_EQ(unnamed->Count(ncObjDestroyed), 1);
-  ASSERT_EQ(Log.Errors.size(), 1u);
-  EXPECT_EQ(Log.Errors[0], "SMP 4030 Sample(4): Grid1,TObject,nil,TComponent,");
-  // The users are told before the owner counts the change.
-  EXPECT_EQ(log, (std::vector<std::string>{"Leaving:7304", "Grid1:7304", ":7304", "F:7303"}));
-  EXPECT_TRUE(File->GetModified());
-  EXPECT_EQ(File->GetChildCount(), 0);
-  EXPECT_EQ(std::count_if(Log.Lines.begin(), Log.Lines.end(),
-                          [](const std::string& l) { return l.rfind("UsersNotify.Destroyed Sample -> TTstUser", 0) == 0; }),
-            3);
-  fileUser->Obj = nullptr;
-  File->UserUnregister(fileUser.get());
-}
-
-class TRecorder : public TVXObjBasicUsr {
-  VX_CLASS(TRecorder, TVXObjBasicUsr);
-
- public:
-  std::vector<std::string>* Log = nullptr;
-  void ObjUpdated() override { Log->push_back(Name() + " updated"); }
-  void ObjMainPropUpdated() override { Log->push_back(Name() + " main"); }
-  void ChildObjDestroyed(TVXObj*) override { Log->push_back(Name() + " child lost its object"); }
-  void MenuActionNeeded() override {
-    ActionUpdate(Action, System::TNotifyEvent(), "Do it");
-    Log->push_back(Name() + " menu");
-  }
-  void BeforeDestruction() override {
-    Log->push_back(Name() + " freed");
-    inherited::BeforeDestruction();
-  }
-  TVXObjAction* Action = nullptr;
-
- protected:
-  using TVXObjBasicUsr::TVXObjBasicUsr;
-};
-TEST_F(TVXObjTest, BasicUsersFollowTheirObjectAndFreeThemselvesWithIt) {
-  std::vector<std::string> log;
-  TTstSample* s = AddSample(File.get(), "S");
-  TTstSample* t = AddSample(File.get(), "T");
-  TOwned<TRecorder> parent(TRecorder::Create(nullptr));
-  parent->SetName("Parent");
-  parent->Log = &log;
-  TRecorder* child = TRecorder::Create(parent.get());
-  child->SetName("Child");
-  child->Log = &log;
-  child->SetObj(s);
-  EXPECT_TRUE(child->GetRegistered());
-  child->SetObj(t);
-  EXPECT_EQ(s->GetUserCount(), 0);
-  EXPECT_EQ(t->GetUserCount(), 1);
-  t->UsersUpdate();
-  t->DoMainPropUpdated();
-  t->UsersNotify(ncMenuActionNeeded);
-  ASSERT_NE(child->Action, nullptr);
-  EXPECT_EQ(child->Action->Caption(), "Do it");
-  ASSERT_EQ(t->GetActions()->MenuActionCount(), 1);
-  EXPECT_EQ(t->GetActions()->MenuAction(0), child->Action);
-  s->UsersUpdate();  // another object: not its business
-  t->Free();
-  EXPECT_EQ(log, (std::vector<std::string>{"Child updated", "Child main", "Child menu", "Parent child lost its object",
-                                           "Child freed"}));
-  EXPECT_EQ(parent->ComponentCount(), 0);
-  EXPECT_TRUE(Log.Errors.empty());  // nobody left behind
-  EXPECT_THROW(parent->SetResult(7, "x"), EVXObjUsr);
-  try {
-    parent->SetResult(7, "x");
-  } catch (const EVXObjUsr& e) {
-    EXPECT_EQ(e.Message(), "TVXObj(Basic)Usr 7 x");
-  }
-}
-
-TEST_F(TVXObjTest, RegistrationIsLoggedWhenAskedFor) {
-  TTstSample* s = AddSample(File.get(), "S");
-  FLogUserRegUnreg = true;
-  TOwned<TTstUser> u = NewUser("U", s);
-  u->Obj = nullptr;
-  s->UserUnregister(u.get());
-  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"UserRegister: TTstUser at Sample", "UserUnregister: TTstUser at Sample"}));
-}
-
-// ---------------------------------------------------------------------------------------
 // Texts, windows and hooks
 
 class TGerman : public Links::TTranslator {
@@ -1469,6 +962,51 @@ TEST_F(TVXObjTest, WindowCaptionWalksUpToTheFileAndTranslates) {
   EXPECT_EQ(CurVXObj, nullptr);
   RemoveVXObjUi(&ui);
   EXPECT_THROW(TakeCurVXObj(), EEmptyCurVXObj);
+}
+
+TEST_F(TVXObjTest, WindowCaptionShortensTheFileNameToTheFormsCaptionRoom) {
+  TVXObj* m = File->Add(MET);
+  TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
+  form->SetWidth(260);
+  Graphics::TCanvas measure;
+  measure.Font()->Assign(form->Font());
+  measure.Font()->SetStyle(Graphics::TFontStyles{Graphics::fsBold});
+  const int room = 260 - 4 * Controls::GetSystemMetrics(Controls::SM_CYCAPTION);
+  struct {
+    const char* FileName;
+    const char* Expected;  // nullptr: "..." and the longest end that fits
+  } cases[] = {
+      {"m1.MET", "m1.MET"},  // fits: whole
+      {"methods/a/very/long/list/of/folders/down/to/m1.MET", nullptr},
+      {"Averyveryveryveryveryverylongmethodfilename_with_more_text_at_its_end.MET", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    File->SetFileName(c.FileName);
+    std::string caption;
+    m->GetWindowCaption(form.get(), caption);
+    const std::string tail = ":Method";
+    ASSERT_GT(caption.size(), tail.size());
+    ASSERT_EQ(caption.substr(caption.size() - tail.size()), tail);
+    const std::string name = caption.substr(0, caption.size() - tail.size());
+    if (c.Expected) {
+      EXPECT_EQ(name, c.Expected);
+      continue;
+    }
+    const std::string full = c.FileName;
+    ASSERT_EQ(name.substr(0, 3), "...");
+    const std::string kept = name.substr(3);
+    EXPECT_EQ(full.substr(full.size() - kept.size()), kept);  // the end of the name
+    EXPECT_LE(measure.TextWidth(name), room);
+    // One more character of the name would not fit.
+    EXPECT_GT(measure.TextWidth("..." + full.substr(full.size() - kept.size() - 1)), room);
+  }
+  // Folders go whole while they can: the kept end starts at a separator.
+  File->SetFileName("methods/sub/" + std::string(20, 'x') + "/m1.MET");
+  form->SetWidth(4 * Controls::GetSystemMetrics(Controls::SM_CYCAPTION) + measure.TextWidth(".../m1.MET") + 2);
+  std::string caption;
+  m->GetWindowCaption(form.get(), caption);
+  EXPECT_EQ(caption, ".../m1.MET:Method");
 }
 
 TEST_F(TVXObjTest, FileNameChangesAreToldToTheObjectAndItsChildren) {
