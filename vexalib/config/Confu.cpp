@@ -615,7 +615,13 @@ void TConfig::Save(bool KeepOpen) {
     Out = *FLines;
   }
   // 4.-6. The temporary file: written with its completion line, synced, the line cut off.
+  // A read-only file is not replaced.
   const std::string Target = OsName(FName);
+  if (Exists && FileSys::ReplaceRefused(FName)) {
+    FileSys::SetLastError(OsError::ERROR_ACCESS_DENIED);
+    throw SysUtils::EFCreateError("Cannot create file \"" + FName + "\". " +
+                                  OsError::SysErrorMessage(OsError::ERROR_ACCESS_DENIED));
+  }
   const std::string Temp = OsName(FileSys::ChangeFileExt(FName, cfTempExt));
   WriteTempFile(Temp, Target, ConfigText(Out));
   // 7. Rename it over the file.

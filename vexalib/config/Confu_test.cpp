@@ -635,6 +635,20 @@ TEST_F(ConfuTest, FailedSaveRaisesAndLeavesTheFileAsItWas) {
   EXPECT_FALSE(FileSys::FileExists(P("full.I$$")));
 }
 
+TEST_F(ConfuTest, ReadOnlyFileIsNotReplaced) {
+  const std::string Original = "[S]\r\nA=1\r\n";
+  Write(P("ro.INI"), Original);
+  ASSERT_EQ(::chmod(P("ro.INI").c_str(), 0444), 0);
+  int32_t A = 1;
+  AddGlobalVar("S", "A", &A, 'l');
+  ConfigInit(P("ro.INI"));
+  A = 2;
+  EXPECT_THROW(ConfigDone(), SysUtils::EFCreateError);
+  EXPECT_EQ(FileSys::LastError(), 5);
+  EXPECT_EQ(Read(P("ro.INI")), Original);
+  EXPECT_FALSE(FileSys::FileExists(P("ro.I$$")));
+}
+
 TEST_F(ConfuTest, SaveKeepsTheModeOfTheFileItReplaces) {
   for (const mode_t Mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
     SCOPED_TRACE(Mode);

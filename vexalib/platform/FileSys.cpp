@@ -337,6 +337,18 @@ void SyncDirectoryOf(const std::string& OsName) noexcept {
   }
 }
 
+namespace {
+bool RefusedOs(const std::string& OsName, const struct stat& St) {
+  return (St.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, OsName.c_str(), W_OK, AT_EACCESS) != 0;
+}
+}  // namespace
+
+bool ReplaceRefused(const std::string& FileName) {
+  const std::string OsName = ReplacedFileName(FileName);
+  struct stat St {};
+  return StatOs(OsName, St) && S_ISREG(St.st_mode) && RefusedOs(OsName, St);
+}
+
 TFileReplacement::TFileReplacement(const std::string& FileName, const std::string& PreferredTemp)
     : FFileName(FileName), FTargetName(ReplacedFileName(FileName)) {
   auto Fail = [&](int Code) {
@@ -345,8 +357,7 @@ TFileReplacement::TFileReplacement(const std::string& FileName, const std::strin
   };
   struct stat Old {};
   const bool Replaces = StatOs(FTargetName, Old) && S_ISREG(Old.st_mode);
-  if (Replaces && ((Old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, FTargetName.c_str(), W_OK, AT_EACCESS) != 0))
-    Fail(ERROR_ACCESS_DENIED);
+  if (Replaces && RefusedOs(FTargetName, Old)) Fail(ERROR_ACCESS_DENIED);
 
   const std::string DirPrefix = OsDirPrefix(FTargetName);
   RemoveStaleTempFiles(DirPrefix);

@@ -76,6 +76,11 @@ std::string PortDeviceName(std::string_view Name);
 // - While a replacement is open its temporary file carries a lock. A private temporary
 //   file that no one holds was left by a writer that died; every replacement removes
 //   those in its directory.
+// True when FileName is an existing regular file that a replace must not overwrite: it
+// has no write bit at all (the read-only attribute, for every user, root included) or
+// this user may not write it.
+bool ReplaceRefused(const std::string& FileName);
+
 class TFileReplacement {
  public:
   // Raises EFCreateError 'Cannot create file "<FileName>". <reason>' when the target is
