@@ -84,7 +84,7 @@ TVXCellEditorFactory* CurrentCellEditorFactory() { return GCellEditorFactory; }
 TVXObjFldDesc::TVXObjFldDesc(TVXObjFldDescs* AFldDescs, TypInfo::PPropInfo AProp, int APropIndex)
     : FProp(AProp), FPropIndex(APropIndex), FFldDescs(AFldDescs) {
   if (!AFldDescs) throw EEmptyFldDescs(GetTxt("EEmptyFldDescs"));
-  if (!AProp) DescError(AFldDescs->GetObjDesc() ? AFldDescs->GetObjDesc()->GetRecID() : 0, 4020, "");
+  if (!AProp) DescError(AFldDescs->GetObjDesc() ? AFldDescs->GetObjDesc()->GetRecID() : 0, VXObju::erNoProperty, "");
 }
 
 TVXObjFldDesc::~TVXObjFldDesc() {
@@ -170,9 +170,9 @@ void TVXObjFldDesc::SetValuesSource(TObject* Obj) {
   }
   auto* source = dynamic_cast<TVXObj*>(Obj);
   const TVXRecID own = GetObjDesc() ? GetObjDesc()->GetRecID() : 0;
-  if (!source) DescError(own, 4022, GetTxt("TVXObjFldDesc.SetValuesSource"));
+  if (!source) DescError(own, VXObju::erValuesSource, GetTxt("TVXObjFldDesc.SetValuesSource"));
   const TVXRecID wanted = GetValuesSourceRecID();
-  if (wanted != 0 && wanted != source->GetRecID()) DescError(own, 4023, VXRecIDToStr(source->GetRecID()));
+  if (wanted != 0 && wanted != source->GetRecID()) DescError(own, VXObju::erValuesSourceField, VXRecIDToStr(source->GetRecID()));
   ReleaseValuesSource();
   source->UserRegister(this);
   FValuesSource = source;
@@ -350,7 +350,7 @@ TVXObjFldDesc* TVXObjDesc::GetBrowseField(int i) const {
 
 TVXObjFldDesc* TVXObjDesc::FindFldDesc(std::string_view Name) const {
   if (TVXObjFldDesc* d = FFields->Find(Name)) return d;
-  DescError(FRecID, 4019, std::string(Name));
+  DescError(FRecID, VXObju::erUnknownField, std::string(Name));
 }
 
 std::string TVXObjDesc::GetCaption() const {

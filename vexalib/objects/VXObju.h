@@ -99,12 +99,13 @@ constexpr int ctNoChildren = 0;   // without ofHasChildren
 constexpr int ctDataChild = 1;    // ofHasChildren and ofDataChild: a data stream
 constexpr int ctObjChildren = 2;  // ofHasChildren alone: child objects
 
-// FindObj options
-constexpr int foSkipStart = 0x01;       // start with the children
-constexpr int foDirectChildren = 0x02;  // only the start object's direct children
-constexpr int foTopOwner = 0x04;        // start at the topmost owner
-constexpr int foNext = 0x08;            // the match after Found
-constexpr int foOwner = 0x10;           // start at the owner
+// FindObj options. The search visits the start object, then in depth-first pre-order every
+// object below it (each child in child-list order, followed by its descendants).
+constexpr int foSkipStart = 0x01;       // this object is no candidate (when it is the start)
+constexpr int foDirectChildren = 0x02;  // below the start, only its direct children
+constexpr int foTopOwner = 0x04;        // start at the topmost owner instead of this object
+constexpr int foNext = 0x08;            // with Found given: the first match after Found
+constexpr int foOwner = 0x10;           // start at the owner (this object without one)
 
 // Shift state bits of ToggleSelectChild (the bits of the platform's shift-state set)
 constexpr uint32_t vsShift = 0x01;
@@ -200,6 +201,44 @@ std::string VXObjErrorText(TVXRecID AID, int Code, const std::string& Text);
 [[noreturn]] void RaiseVXObjError(TVXRecID AID, int Code, const std::string& Text);
 
 // ---------------------------------------------------------------------------------------
+// Object paths
+//
+// A path names an object at or below the object it is applied to:
+//
+//   path  = "/" [path]               from the top of the tree (a file class may take it over)
+//         | ".." [path]              from the owner
+//         | step ["." path]
+//   step  = [RecID ":"] [Field "="] value
+//   value = text without "." and '"' | '"' text without '"' '"'
+//
+// A quoted value may hold ".", ":" and "="; its closing quote ends the path or is followed
+// by ".". A step whose value is empty takes the rest of the path as its value. A step with
+// a record ID or a bare value also finds objects further down (the search passes through
+// objects that do not match); "Field=" constrains the current object only. A missing field
+// name is the descriptor's GetEfNameProp; "Name" compares the component name, any other
+// field its user value.
+//
+// Examples: SMP:Name=S12.CHR:3 is the object of kind SMP whose Name is S12, then below it
+// the object of kind CHR whose name field is 3; ..X is the object X below the owner.
+
+// One step of an object path, split off the front of the path (views into it).
+struct TPathStep {
+  bool HasRecID = false;  // RecID ":" was given
+  std::string_view RecID;
+  bool HasField = false;  // Field "=" was given
+  std::string_view Field;
+  std::string_view Value;  // without its quotes
+  std::string_view Rest;   // the path after the step's "."
+  int Error = 0;           // erPathSyntax, erPathStep or 0
+  std::string_view ErrorText;  // the text the error names: the path from where it went wrong
+};
+
+// Splits the first step off Path. Never raises: a quote inside a bare value gives
+// erPathSyntax, an unclosed quote or a closing quote followed by anything but "." erPathStep.
+// Example: SMP:Name="A.B".X -> RecID "SMP", Field "Name", Value "A.B", Rest "X".
+TPathStep ParsePathStep(std::string_view Path);
+
+// ---------------------------------------------------------------------------------------
 // Globals
 
 // The object handed to a window under construction: the creator sets it, the window's
@@ -220,10 +259,16 @@ using TOnGetSetUsrValue = System::TEvent<std::string(const std::string& Value)>;
 // Compares two objects: below 0, 0 or above 0.
 using TVXObjCompare = int (*)(TVXObj* A, TVXObj* B);
 
+// Text (a relative file name) as a window caption shows it on Form: whole when it fits the
+// form's width less four caption-bar heights in the caption font (the form's font, bold),
+// else shortened with "..." in front: whole leading folders go first (".../sub/m1.MET"),
+// then characters of the name ("...1.MET"). Whole when Form is not a control.
+std::string FitCaptionText(System::TObject* Form, const std::string& Text);
+
 // What the core asks of the windows above it. The user-interface layer installs one; while
 // none is installed folder selections go to the interaction provider's folder dialog, the
-// print options window is not shown, captions are not shortened and no control counts as a
-// browser or an edit window.
+// print options window is not shown, captions are shortened by FitCaptionText and no
+// control counts as a browser or an edit window.
 class TVXObjUi {
  public:
   virtual ~TVXObjUi() = default;
@@ -232,9 +277,11 @@ class TVXObjUi {
   virtual bool DirSelect(const std::string& Title, std::string& Dir) = 0;
   // Shows the print options window modally; CurVXObj holds Obj while the window is made.
   virtual void PrintOptionsEdit(TVXObj* Obj) = 0;
-  // Text shortened with an ellipsis so that it fits Width pixels of Form's caption bar
-  // less four caption-bar heights.
-  virtual std::string FitCaptionText(System::TObject* Form, const std::string& Text) = 0;
+  // Text shortened with an ellipsis so that it fits Form's caption bar less four
+  // caption-bar heights. Base: the free FitCaptionText.
+  virtual std::string FitCaptionText(System::TObject* Form, const std::string& Text) {
+    return VXObju::FitCaptionText(Form, Text);
+  }
   // Control is a browser of objects (closing it asks to save when the object's
   // BrowserAutoClose state is set).
   virtual bool IsBrowser(System::TObject* Control) {
@@ -428,7 +475,7 @@ class TVXObj : public Classes::TComponent {
   int GetChildCount() const noexcept { return static_cast<int>(FChildList.size()); }
   // Raises EListError outside 0..GetChildCount()-1.
   TVXObj* GetChild(int i) const;
-  const std::vector<TVXObj*>& GetChildList() const noexcept { return FChildList; }
+  const std::vector<TVXObj*>& GetChildList() const noexcept { return Kids(); }
   // The owner when it is an object, else none.
   TVXObj* GetOwnerObj() const noexcept;
   // A new child of kind ID made by the nearest file or root object; counts a change.
@@ -439,7 +486,9 @@ class TVXObj : public Classes::TComponent {
   TVXObj* FindOrAdd(TVXRecID ID, const std::string& Name);
   // Moves Child to its place by sort text: before the first other child whose GetSortStr
   // is greater (the others being in sort order), so that equal texts keep their order. The
-  // active child stays the same object. Nothing for an object that is not a child.
+  // active child stays the same object. Nothing for an object that is not a child. A reader
+  // calls it once a new child's fields are in: for the child made last that is one search
+  // from the end, without moving the others.
   void PlaceChildBySortStr(TVXObj* Child);
   // Destroys every child (the last first).
   void Clear();
@@ -452,9 +501,12 @@ class TVXObj : public Classes::TComponent {
   bool GetBrowseChild(TVXObj*& Child) const;
   bool CanAddChildInBrowser(TVXRecID ID, VXRecTyp::TVXRecDesc*& RecDesc);
   TVXObj* GetActiveChild() const noexcept;
-  int GetActiveChildIndex() const noexcept { return FActiveChildIndex; }
+  int GetActiveChildIndex() const noexcept {
+    Placed();
+    return FActiveChildIndex;
+  }
   void SetActiveChild(TVXObj* Child);
-  int GetActiveChildFieldIndex() const noexcept { return FActiveChildFieldIndex; }
+  int GetActiveChildFieldIndex() const noexcept { return XR().ActiveChildFieldIndex; }
   void SetActiveChildFieldIndex(int i);
   int ChildWithFlagCount(uint32_t Mask) const;
   bool ChildWithFlagNext(uint32_t Mask, int& i) const;
@@ -468,16 +520,20 @@ class TVXObj : public Classes::TComponent {
   TVXObj* GetRootObj() noexcept;
 
   // ---- Search
+  // The first candidate (see the fo* options) of kind ID whose GetRecName is Name (any
+  // name when empty) in Found, and true. With foNext and Found given, the candidates up to
+  // and including Found are passed over, so that calling it again with the last result
+  // visits every match once. No match: false, Found as it was (empty after foNext).
   bool FindObj(TVXRecID ID, int Options, TVXObj*& Found, const std::string& Name = "");
 
   // ---- Sorting
   void Sort();
   // Stores Proc and, when given, sorts.
   void SetSortProc(TVXObjCompare Proc);
-  TVXObjCompare GetSortProc() const noexcept { return FSortProc; }
+  TVXObjCompare GetSortProc() const noexcept { return XR().SortProc; }
   // Sorts the children by their field i; -1 removes the field comparison.
   void SortByField(int i);
-  int GetSortFieldIndex() const noexcept { return FSortFieldIndex; }
+  int GetSortFieldIndex() const noexcept { return XR().SortFieldIndex; }
   // x in fixed notation, precision 7, no decimals.
   static std::string NumToSortStr(double x);
   // Binary search of the children by GetSortStr; i is the place found or the insertion place.
@@ -520,7 +576,7 @@ class TVXObj : public Classes::TComponent {
   TOnGetWindowCaption OnGetWindowCaption;
 
   // ---- File name
-  const std::string& GetFileName() const noexcept { return FFileName; }
+  const std::string& GetFileName() const noexcept { return XR().FileName; }
   // Stores Name; when it changed, this object and each direct child notify code 7319.
   void SetFileName(const std::string& Name);
   // The file name relative to the descriptor's directory, without its default extension.
@@ -543,11 +599,13 @@ class TVXObj : public Classes::TComponent {
   int GetUserCount() const noexcept;
   System::TObject* GetUser(int i) const;
   // Dispatches the notification to every user; the last nonzero answer.
-  Messages::LRESULT UsersNotify(uint32_t Code) { return FUsers && !FUsers->empty() ? NotifyUsers(Code) : 0; }
+  Messages::LRESULT UsersNotify(uint32_t Code) {
+    return FExtra && FExtra->Users && !FExtra->Users->empty() ? NotifyUsers(Code) : 0;
+  }
   void UsersUpdate() { UsersNotify(ncObjUpdated); }
   void DoMainPropUpdated() { UsersNotify(ncObjMainPropUpdated); }
   bool CanDestroy();
-  uint32_t GetNotifyCode() const noexcept { return FNotifyCode; }
+  uint32_t GetNotifyCode() const noexcept { return XR().NotifyCode; }
   void DoChange();
   void DoChangeLock();
   // Error 4021 without a lock.
@@ -565,24 +623,48 @@ class TVXObj : public Classes::TComponent {
   // ---- Errors
   // Code 0 does nothing; any other raises EVXObj for this object's record ID.
   void SetResult(int Code, const std::string& Text) const;
+  // Raises EVXObj Code for this object's record ID ("id:None" without a header).
+  [[noreturn]] void RaiseError(int Code, const std::string& Text) const;
 
-  // ---- Virtual operations
+  // ---- Virtual operations: the hooks an application class overrides
+  // Called by GetData and SetDataLen of a data object. Base: a memory stream, or with
+  // ofDataInFile the file named by the record name (error 4016 without ofHasRecName).
   virtual void DataStreamInit();
-  // 40 plus the binary sizes of the class's fields (a long text counting 4).
+  // Called at creation and by the readers for the record length. Base: 40 plus the binary
+  // sizes of the class's fields (a long text counting 4).
   virtual int32_t GetMinRecLen() const;
+  // The factory of object kinds, called by Add/AddObj on the nearest file or root object:
+  // the object of kind ID owned by Parent. Base: error 4011.
   virtual TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID);
+  // Called once by the factory, inside a change lock, with the most derived class's
+  // behaviour. Base: record block, flags, times, record ID, the place in the owner's child
+  // list and the descriptor. An override adds initial values after calling the base.
   virtual void DoOnCreate(TVXRecID ID);
+  // Called by Browse on the nearest file object: open a browser for Obj. Base: error 4014.
   virtual void BrowseObj(TVXObj* Obj);
+  // Called by Edit and EditModal on the nearest file object. Base: error 4015.
   virtual void EditObj(TVXObj* Obj, bool Modal);
+  // The class's record description, read when the descriptor is built. Base: none.
   virtual VXRecTyp::TVXRecDesc* GetVXRecDesc();
+  // The clipboard operations of a file class (Copy and Paste of a browser). Base: false.
   virtual bool ObjCopyToClipboard(TVXObj* Obj);
   virtual bool ObjCopyFromClipboard(TVXObj* Obj);
+  // The sort key of an ofSorted parent's children (ordinal text comparison). Base: "".
   virtual std::string GetSortStr() const;
+  // The sort key with ofSortByNum. Base: 0.
   virtual double GetSortNum() const;
+  // The record description of any kind ID, asked by browsers and Add. Base: asks the
+  // nearest file object (this one included); error 4010 without one.
   virtual VXRecTyp::TVXRecDesc* GetVXRecDescOf(TVXRecID ID);
+  // Called before an edit window closes with OK; false keeps it open. Base: true.
   virtual bool IsValidInput(System::TObject* Form);
+  // The object Path names (grammar under "Object paths") in Obj, and true; Opt is handed
+  // on unchanged to every nested call. Base: "/" goes to the top of the tree, ".." to the
+  // owner (error 4011 without one), otherwise the first step is matched here and the rest
+  // below; a malformed step is error 4032 or 4033, an unknown field name 4019. A file class
+  // overrides it for the paths that start with "/".
   virtual bool FindByVXObjPath(const std::string& Path, int Opt, TVXObj*& Obj);
-  // An object of the same class, owner and record ID, assigned from this one.
+  // Base: an object of the same class, owner and record ID, assigned from this one.
   virtual TVXObj* Clone();
 
   static void DeclareProps(TypInfo::TPropDecl<TVXObj>& p) {
@@ -614,9 +696,21 @@ class TVXObj : public Classes::TComponent {
   int32_t GetFlagsProp() const { return static_cast<int32_t>(GetFlags()); }
   void SetFlagsProp(int32_t Value) { SetFlags(static_cast<uint32_t>(Value)); }
   uint32_t RawFlags() const noexcept;
+  // Releases a record block of its own (not the inline one).
+  void FreeRec() noexcept;
   [[noreturn]] void RecSizeError(int32_t Size) const;
   Messages::LRESULT NotifyUsers(uint32_t Code);
   void InsertIntoOwner(TVXObj* AOwner);
+  // The child list in its logical order: a child made last in a sorted parent and not yet
+  // placed (Unplaced, at the back) goes to the place its creation found (UnplacedAt).
+  void Placed() const noexcept {
+    if (FExtra && FExtra->Unplaced) PlaceNow();
+  }
+  void PlaceNow() const noexcept;
+  std::vector<TVXObj*>& Kids() const noexcept {
+    Placed();
+    return FChildList;
+  }
   void RemoveFromOwner() noexcept;
   void DestroyChildren();
   void NotifySafe(uint32_t Code) noexcept;
@@ -624,33 +718,53 @@ class TVXObj : public Classes::TComponent {
   bool MatchObjPath(const std::string& PathText, int Opt, TVXObj*& Obj);
   bool FindInChildren(const std::string& Path, int Opt, TVXObj*& Obj);
   void CompactUsers() noexcept;
+  // Visits each live user registered when the walk began; true when Visit said stop.
+  template <class F>
+  bool WalkUsers(F Visit);
   void ReleaseUsers() noexcept;
 
-  // The record block: FRecInline for small records, else FRecHeap.
+  // What most objects never use, kept out of line and made on first use: the file name
+  // (file objects), the data stream (data objects), users, actions, sorting, the handle,
+  // the notification bookkeeping and a child not yet placed in a sorted list.
+  struct TVXObjExtra {
+    std::string FileName;
+    System::TOwned<Classes::TStream> DataStream;
+    std::unique_ptr<std::vector<System::TObject*>> Users;
+    TVXObjActions* Actions = nullptr;
+    TVXObjCompare SortProc = nullptr;
+    TVXObj* Unplaced = nullptr;
+    int32_t UnplacedAt = -1;
+    int32_t ActiveChildFieldIndex = -1;
+    int32_t SortFieldIndex = -1;
+    int32_t Handle = 0;
+    uint32_t NotifyCode = 0;
+    int32_t UserIterDepth = 0;
+    bool UsersDirty = false;
+  };
+  // The extra part for writing (made now when missing) and for reading (defaults when
+  // missing).
+  TVXObjExtra& X() const {
+    if (!FExtra) FExtra = std::make_unique<TVXObjExtra>();
+    return *FExtra;
+  }
+  const TVXObjExtra& XR() const noexcept { return FExtra ? *FExtra : NoExtra; }
+  static const TVXObjExtra NoExtra;
+
+  // The record block: FRecInline for small records, else a block of its own on the heap.
   static constexpr int32_t InlineRecSize = 128;
   uint8_t* FRec = nullptr;
-  std::unique_ptr<uint8_t[]> FRecHeap;
   alignas(8) uint8_t FRecInline[InlineRecSize];
   int32_t FRecSize = 0;
   TVXRecID FCreateID = 0;
-  System::TOwned<Classes::TStream> FDataStream;
-  std::string FFileName;
-  std::vector<TVXObj*> FChildList;
+  // Mutable: Placed() brings the order up to date from const members too.
+  mutable std::vector<TVXObj*> FChildList;
   VXObjDes::TVXObjDesc* FDesc = nullptr;
-  std::unique_ptr<std::vector<System::TObject*>> FUsers;
-  int32_t FActiveChildIndex = -1;
-  uint32_t FNotifyCode = 0;
+  mutable std::unique_ptr<TVXObjExtra> FExtra;
   TVXObjFields* FFields = nullptr;
+  mutable int32_t FActiveChildIndex = -1;
   int32_t FLockCount = 0;
   int32_t FPendingCount = 0;
   uint32_t FState = 0;
-  TVXObjCompare FSortProc = nullptr;
-  int32_t FActiveChildFieldIndex = -1;
-  TVXObjActions* FActions = nullptr;
-  int32_t FSortFieldIndex = -1;
-  int32_t FHandle = 0;
-  int32_t FUserIterDepth = 0;
-  bool FUsersDirty = false;
   bool FInOwnerList = false;
   bool FDestroying = false;
   mutable Classes::TComponent* FOwnerSeen = nullptr;
@@ -753,13 +867,22 @@ class TVXObjBasicUsr : public Classes::TComponent {
   TVXObj* GetObj() const noexcept { return FObj; }
   bool GetRegistered() const noexcept { return FRegistered; }
 
-  // Unregisters from the current object, takes Obj and registers with it.
+  // The hooks below are called from the handler of WM_VXOBJNOTIFY, only for messages
+  // about Obj.
+  // Unregisters from the current object, takes Obj and registers with it (nothing when Obj
+  // is the current one).
   virtual void SetObj(TVXObj* Obj);
+  // Code 7303: the object's data changed. Base: nothing.
   virtual void ObjUpdated() {}
+  // Code 7314: a property shown in captions changed. Base: nothing.
   virtual void ObjMainPropUpdated() {}
-  // Destroys the user.
+  // Code 7304, after the owner's ChildObjDestroyed: the object goes away. Base: destroys
+  // the user (which unregisters it); an override must at least unregister.
   virtual void ObjDestroyed();
+  // Code 7304 of the object of a user owned by this one. Base: nothing.
   virtual void ChildObjDestroyed(TVXObj* Obj) { (void)Obj; }
+  // Codes 7317 and 7323: the local menu is built; add entries with ActionUpdate. Base:
+  // nothing.
   virtual void MenuActionNeeded() {}
   virtual void FirstMenuActionNeeded() {}
 

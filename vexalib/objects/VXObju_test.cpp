@@ -10,7 +10,10 @@
 
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXRecUtl.h"
+#include "vexalib/platform/Controls.h"
 #include "vexalib/platform/DateTime.h"
+#include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Graphics.h"
 #include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/util/Links.h"
@@ -667,6 +670,65 @@ TEST_F(TVXObjTest, SortedParentsInsertBeforeTheFirstGreaterSortText) {
   EXPECT_EQ(found, nullptr);
 }
 
+TEST_F(TVXObjTest, ANewChildOfASortedParentIsPlacedAfterItsEqualsAndSeenWhereCreationPutIt) {
+  // The parent holds B, D1, D2, F (sort text = record name); the active child is F. A new
+  // child is made (sort text "" at creation, or Early's "A"), looked at or not, given its
+  // text and placed by PlaceChildBySortStr, as the readers do.
+  struct {
+    const char* What;
+    const char* Key;
+    bool LookBetween;  // the list is read between creation and placing
+    const char* Expected;
+  } cases[] = {
+      {"first", "A", false, "A B D D F"},
+      {"between", "C", true, "B C D D F"},
+      {"after its equals", "D", false, "B D D D' F"},
+      {"after its equals, looked at", "D", true, "B D D D' F"},
+      {"last", "Z", false, "B D D F Z"},
+      {"empty stays first", "", true, "' B D D F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTstSample* p = AddSample(File.get(), "P");
+    p->SetFlag(ofSorted, true);
+    for (const char* n : {"D", "F", "B", "D"}) p->PlaceChildBySortStr(AddSample(p, n));
+    TVXObj* f = p->GetChild(3);
+    ASSERT_EQ(f->GetRecName(), "F");
+    p->SetActiveChild(f);
+    auto* x = static_cast<TTstSample*>(p->Add(SMP));
+    x->SetName("New");
+    if (c.LookBetween) {
+      // Where creation put it: before the first greater text ("" is below every name).
+      EXPECT_EQ(p->GetChild(0), x);
+      EXPECT_EQ(p->GetActiveChildIndex(), 4);
+      EXPECT_EQ(p->GetActiveChild(), f);
+    }
+    x->SetSampleName(c.Key);
+    p->PlaceChildBySortStr(x);
+    std::string order;
+    for (TVXObj* k : p->GetChildList()) {
+      if (!order.empty()) order += ' ';
+      order += k->GetRecName() + (k == x && (*c.Key == 'D' || *c.Key == 0) ? "'" : "");
+    }
+    EXPECT_EQ(order, c.Expected);
+    EXPECT_EQ(p->GetActiveChild(), f);
+    EXPECT_EQ(p->GetChild(p->GetActiveChildIndex()), f);
+    p->Free();
+  }
+  // A child freed before it is placed, and two made one after the other without placing.
+  TTstSample* p = AddSample(File.get(), "P");
+  p->SetFlag(ofSorted, true);
+  for (const char* n : {"B", "D"}) p->PlaceChildBySortStr(AddSample(p, n));
+  p->Add(SMP)->Free();
+  ASSERT_EQ(p->GetChildCount(), 2);
+  EXPECT_EQ(p->GetChild(0)->GetRecName(), "B");
+  TVXObj* y = p->Add(SMP);
+  TVXObj* z = p->Add(SMP);  // y goes where its creation put it, z after its equal y
+  EXPECT_EQ(p->GetChild(0), y);
+  EXPECT_EQ(p->GetChild(1), z);
+  EXPECT_EQ(p->GetChild(2)->GetRecName(), "B");
+}
+
 TEST_F(TVXObjTest, ActiveChildStaysTheSameObjectAndIsClearedWhenItDies) {
   std::vector<std::string> log;
   TTstSample* a = AddSample(File.get(), "A");
@@ -893,6 +955,47 @@ TEST_F(TVXObjSearchTest, ObjectPathsWithKindsFieldsQuotesAndOwners) {
   const int kept = VXFKeeper()->Count();
   File.reset();  // a kept file object that dies leaves the keeper
   EXPECT_EQ(VXFKeeper()->Count(), kept - 1);
+}
+
+TEST(ParsePathStep, SplitsOneStepOrNamesTheErrorAndWhere) {
+  struct {
+    const char* Path;
+    const char* RecID;  // nullptr: no "RecID:"
+    const char* Field;  // nullptr: no "Field="
+    const char* Value;
+    const char* Rest;
+    int Error;
+    const char* ErrorText;
+  } cases[] = {
+      {"S12", nullptr, nullptr, "S12", "", 0, ""},
+      {"SMP:", "SMP", nullptr, "", "", 0, ""},
+      {"SMP:Name=S12.CHR:3", "SMP", "Name", "S12", "CHR:3", 0, ""},
+      {"Name=", nullptr, "Name", "", "", 0, ""},
+      {"A.B.C", nullptr, nullptr, "A", "B.C", 0, ""},
+      {"\"A.B\".X", nullptr, nullptr, "A.B", "X", 0, ""},
+      {"STP:\"x.y:z=1\"", "STP", nullptr, "x.y:z=1", "", 0, ""},
+      {"MET:.STP:b", "MET", nullptr, "STP:b", "", 0, ""},  // no value of its own: the rest is the value
+      {"F=\"\".X", nullptr, "F", "X", "", 0, ""},
+      {"a=b=c", nullptr, "a", "b=c", "", 0, ""},          // one field name; "=" later is value text
+      {"x:y:z", "x", nullptr, "y:z", "", 0, ""},
+      {"AB\"C\".D", nullptr, nullptr, "", "", erPathSyntax, "AB\"C\".D"},  // a quote inside the value
+      {"SMP:N=v\"", "SMP", "N", "", "", erPathSyntax, "v\""},
+      {"\"open", nullptr, nullptr, "", "", erPathStep, "\"open"},             // no closing quote
+      {"N=\"A\"B.C", nullptr, "N", "A", "", erPathStep, "B.C"},                // closing quote, then not "."
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TPathStep step = ParsePathStep(c.Path);
+    EXPECT_EQ(step.Error, c.Error);
+    EXPECT_EQ(step.ErrorText, c.ErrorText);
+    if (c.Error != 0) continue;
+    EXPECT_EQ(step.HasRecID, c.RecID != nullptr);
+    EXPECT_EQ(step.RecID, c.RecID ? c.RecID : "");
+    EXPECT_EQ(step.HasField, c.Field != nullptr);
+    EXPECT_EQ(step.Field, c.Field ? c.Field : "");
+    EXPECT_EQ(step.Value, c.Value);
+    EXPECT_EQ(step.Rest, c.Rest);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1469,6 +1572,51 @@ TEST_F(TVXObjTest, WindowCaptionWalksUpToTheFileAndTranslates) {
   EXPECT_EQ(CurVXObj, nullptr);
   RemoveVXObjUi(&ui);
   EXPECT_THROW(TakeCurVXObj(), EEmptyCurVXObj);
+}
+
+TEST_F(TVXObjTest, WindowCaptionShortensTheFileNameToTheFormsCaptionRoom) {
+  TVXObj* m = File->Add(MET);
+  TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
+  form->SetWidth(260);
+  Graphics::TCanvas measure;
+  measure.Font()->Assign(form->Font());
+  measure.Font()->SetStyle(Graphics::TFontStyles{Graphics::fsBold});
+  const int room = 260 - 4 * Controls::GetSystemMetrics(Controls::SM_CYCAPTION);
+  struct {
+    const char* FileName;
+    const char* Expected;  // nullptr: "..." and the longest end that fits
+  } cases[] = {
+      {"m1.MET", "m1.MET"},  // fits: whole
+      {"methods/a/very/long/list/of/folders/down/to/m1.MET", nullptr},
+      {"Averyveryveryveryveryverylongmethodfilename_with_more_text_at_its_end.MET", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    File->SetFileName(c.FileName);
+    std::string caption;
+    m->GetWindowCaption(form.get(), caption);
+    const std::string tail = ":Method";
+    ASSERT_GT(caption.size(), tail.size());
+    ASSERT_EQ(caption.substr(caption.size() - tail.size()), tail);
+    const std::string name = caption.substr(0, caption.size() - tail.size());
+    if (c.Expected) {
+      EXPECT_EQ(name, c.Expected);
+      continue;
+    }
+    const std::string full = c.FileName;
+    ASSERT_EQ(name.substr(0, 3), "...");
+    const std::string kept = name.substr(3);
+    EXPECT_EQ(full.substr(full.size() - kept.size()), kept);  // the end of the name
+    EXPECT_LE(measure.TextWidth(name), room);
+    // One more character of the name would not fit.
+    EXPECT_GT(measure.TextWidth("..." + full.substr(full.size() - kept.size() - 1)), room);
+  }
+  // Folders go whole while they can: the kept end starts at a separator.
+  File->SetFileName("methods/sub/" + std::string(20, 'x') + "/m1.MET");
+  form->SetWidth(4 * Controls::GetSystemMetrics(Controls::SM_CYCAPTION) + measure.TextWidth(".../m1.MET") + 2);
+  std::string caption;
+  m->GetWindowCaption(form.get(), caption);
+  EXPECT_EQ(caption, ".../m1.MET:Method");
 }
 
 TEST_F(TVXObjTest, FileNameChangesAreToldToTheObjectAndItsChildren) {

@@ -30,6 +30,8 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 // ---------------------------------------------------------------------------------------
 // TComponent
 
+const std::string TComponent::EmptyName;
+
 namespace {
 bool IsValidIdent(std::string_view S) {
   if (S.empty()) return false;
@@ -68,6 +70,7 @@ void TComponent::BeforeDestruction() {
 void TComponent::MarkDestroying() noexcept {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
+  Compact();
   for (TComponent* c : FComponents) c->MarkDestroying();
 }
 
@@ -75,11 +78,13 @@ void TComponent::Teardown() {
   FTornDown = true;
   MarkDestroying();
   // Tell everybody who asked that this component goes away.
-  while (!FFreeNotifies.empty()) {
-    TComponent* c = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
-    auto& theirs = c->FFreeNotifies;
-    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+  while (FExtra && !FExtra->FreeNotifies.empty()) {
+    TComponent* c = FExtra->FreeNotifies.back();
+    FExtra->FreeNotifies.pop_back();
+    if (c->FExtra) {
+      auto& theirs = c->FExtra->FreeNotifies;
+      theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+    }
     c->Notification(this, opRemove);
   }
   DestroyComponents();
@@ -89,39 +94,62 @@ void TComponent::Teardown() {
 TComponent* TComponent::Components(int Index) const {
   if (Index < 0 || Index >= ComponentCount())
     throw SysUtils::EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  Compact();
   return FComponents[static_cast<std::size_t>(Index)];
 }
 
 int TComponent::ComponentIndex() const noexcept {
   if (!FOwner) return -1;
-  auto& list = FOwner->FComponents;
-  auto it = std::find(list.begin(), list.end(), this);
-  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+  FOwner->Compact();
+  return FOwnerSlot;
+}
+
+void TComponent::Compact() const noexcept {
+  if (FHoles == 0) return;
+  std::size_t n = 0;
+  for (TComponent* c : FComponents)
+    if (c) {
+      c->FOwnerSlot = static_cast<int32_t>(n);
+      FComponents[n++] = c;
+    }
+  FComponents.resize(n);
+  FHoles = 0;
 }
 
 TComponent* TComponent::FindComponent(std::string_view Name) const noexcept {
   if (Name.empty()) return nullptr;
   for (TComponent* c : FComponents)
-    if (SameText(c->FName, Name)) return c;
+    if (c && SameText(c->Name(), Name)) return c;
   return nullptr;
 }
 
 void TComponent::Insert(TComponent* AComponent) {
+  AComponent->FOwnerSlot = static_cast<int32_t>(FComponents.size());
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  // Searched from the end: components are freed last first, so freeing a large owner
-  // stays linear.
-  auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
-  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
+  // The component knows its slot: no search, whatever order components leave in.
+  auto slot = static_cast<std::size_t>(AComponent->FOwnerSlot);
   AComponent->FOwner = nullptr;
+  AComponent->FOwnerSlot = -1;
+  if (slot >= FComponents.size() || FComponents[slot] != AComponent) return;
+  if (slot + 1 == FComponents.size()) {
+    FComponents.pop_back();
+    while (!FComponents.empty() && !FComponents.back()) {
+      FComponents.pop_back();
+      --FHoles;
+    }
+    return;
+  }
+  FComponents[slot] = nullptr;
+  if (++FHoles > static_cast<int32_t>(FComponents.size() / 2)) Compact();
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->FOwner == this) return;
-  ValidateRename(AComponent, "", AComponent->FName);
+  ValidateRename(AComponent, "", AComponent->Name());
   if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
   Insert(AComponent);
   Notification(AComponent, opInsert);
@@ -149,27 +177,32 @@ void TComponent::ValidateRename(TComponent* AComponent, std::string_view CurName
 }
 
 void TComponent::SetName(const std::string& NewName) {
-  if (FName == NewName) return;
+  if (Name() == NewName) return;
   if (!NewName.empty() && !IsValidIdent(NewName))
     throw EComponentError("'" + NewName + "' is not a valid component name");
-  if (FOwner) FOwner->ValidateRename(this, FName, NewName);
-  FName = NewName;
+  if (FOwner) FOwner->ValidateRename(this, Name(), NewName);
+  Extra().Name = NewName;
 }
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
-    FFreeNotifies.push_back(AComponent);
-  auto& theirs = AComponent->FFreeNotifies;
+  auto& mine = Extra().FreeNotifies;
+  if (std::find(mine.begin(), mine.end(), AComponent) == mine.end()) mine.push_back(AComponent);
+  auto& theirs = AComponent->Extra().FreeNotifies;
   if (std::find(theirs.begin(), theirs.end(), this) == theirs.end()) theirs.push_back(this);
   FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {
   if (!AComponent) return;
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
-  auto& theirs = AComponent->FFreeNotifies;
-  theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+  if (FExtra) {
+    auto& mine = FExtra->FreeNotifies;
+    mine.erase(std::remove(mine.begin(), mine.end(), AComponent), mine.end());
+  }
+  if (AComponent->FExtra) {
+    auto& theirs = AComponent->FExtra->FreeNotifies;
+    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+  }
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
@@ -177,6 +210,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // While this component goes away its owned components go too: no news for them.
   if (FComponentState.Contains(csDestroying)) return;
   // A copy: a receiver may free components of this list.
+  Compact();
   std::vector<TComponent*> owned = FComponents;
   for (TComponent* c : owned)
     if (c != AComponent && std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
@@ -190,16 +224,20 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
     FComponentState.Include(csDesigning);
   else
     FComponentState.Exclude(csDesigning);
-  if (SetChildren)
+  if (SetChildren) {
+    Compact();
     for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+  }
 }
 
 void TComponent::BeginLoading() {
   FComponentState.Include(csLoading);
+  Compact();
   for (TComponent* c : FComponents) c->BeginLoading();
 }
 
 void TComponent::EndLoading() {
+  Compact();
   for (TComponent* c : FComponents) c->EndLoading();
   if (FComponentState.Contains(csLoading)) Loaded();
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ class TComponent : public TPersistent {
 
   TComponent* Owner() const noexcept { return FOwner; }
   TPersistent* GetOwner() const override { return FOwner; }
-  int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
+  int ComponentCount() const noexcept { return static_cast<int>(FComponents.size()) - FHoles; }
   // The owned component at Index; raises EListError outside 0..ComponentCount-1.
   TComponent* Components(int Index) const;
   // The position of this component in its owner's list, or -1.
@@ -73,7 +74,7 @@ class TComponent : public TPersistent {
   // Frees every owned component, last first.
   void DestroyComponents();
 
-  const std::string& Name() const noexcept { return FName; }
+  const std::string& Name() const noexcept { return FExtra ? FExtra->Name : EmptyName; }
   // Raises EComponentError for a name that is not an identifier or that another component
   // of the same owner already has (compared ignoring ASCII case).
   virtual void SetName(const std::string& NewName);
@@ -97,11 +98,11 @@ class TComponent : public TPersistent {
   void EndLoading();
 
   // Design position of a non-visual component on its form.
-  int32_t DesignLeft() const noexcept { return FDesignLeft; }
-  int32_t DesignTop() const noexcept { return FDesignTop; }
-  void SetDesignPos(int32_t Left, int32_t Top) noexcept {
-    FDesignLeft = Left;
-    FDesignTop = Top;
+  int32_t DesignLeft() const noexcept { return FExtra ? FExtra->DesignLeft : 0; }
+  int32_t DesignTop() const noexcept { return FExtra ? FExtra->DesignTop : 0; }
+  void SetDesignPos(int32_t Left, int32_t Top) {
+    Extra().DesignLeft = Left;
+    Extra().DesignTop = Top;
   }
 
   static void DeclareProps(TypInfo::TPropDecl<TComponent>& p) {
@@ -121,21 +122,40 @@ class TComponent : public TPersistent {
   void ExcludeState(TComponentStateItem Item) noexcept { FComponentState.Exclude(Item); }
 
  private:
-  std::string GetNameProp() const { return FName; }
+  std::string GetNameProp() const { return Name(); }
   void Teardown();
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
   void ValidateRename(TComponent* AComponent, std::string_view CurName, std::string_view NewName) const;
   void MarkDestroying() noexcept;
+  // Closes the holes that removals left in FComponents and renumbers the slots.
+  void Compact() const noexcept;
 
   TComponent* FOwner = nullptr;
-  std::vector<TComponent*> FComponents;
-  std::vector<TComponent*> FFreeNotifies;
-  std::string FName;
+  // The owned components in order. A component that leaves from anywhere but the end
+  // leaves a hole (null), so that leaving costs no search and no shifting whatever order
+  // components go in; the holes are closed when they pass half the list or when the list is
+  // read by index. The last entry is never a hole.
+  mutable std::vector<TComponent*> FComponents;
+  mutable int32_t FHoles = 0;
+  // This component's index in its owner's FComponents.
+  mutable int32_t FOwnerSlot = -1;
+  // What most components never have (a name, free notifications, a design position),
+  // out of line and made on first use.
+  struct TComponentExtra {
+    std::string Name;
+    std::vector<TComponent*> FreeNotifies;
+    int32_t DesignLeft = 0;
+    int32_t DesignTop = 0;
+  };
+  TComponentExtra& Extra() {
+    if (!FExtra) FExtra = std::make_unique<TComponentExtra>();
+    return *FExtra;
+  }
+  static const std::string EmptyName;
+  std::unique_ptr<TComponentExtra> FExtra;
   int32_t FTag = 0;
   TComponentState FComponentState;
-  int32_t FDesignLeft = 0;
-  int32_t FDesignTop = 0;
   bool FTornDown = false;
 };
 

@@ -131,6 +131,48 @@ TEST(Component, FreedComponentLeavesOwnerAndNotifiesWatchers) {
   c->Free();
 }
 
+TEST(Component, ComponentsLeavingInAnyOrderKeepTheOthersInOrder) {
+  // Eight owned components A..H; the ones named are freed in that order, then the list is
+  // read by index, by name and by position, and the rest freed with the owner (last first).
+  struct {
+    const char* Freed;
+    const char* Left;
+  } cases[] = {
+      {"", "ABCDEFGH"},
+      {"H", "ABCDEFG"},          // from the end
+      {"A", "BCDEFGH"},          // from the front
+      {"CEG", "ABDFH"},          // holes between
+      {"DEFGH", "ABC"},          // the end after the holes before it
+      {"GFEDCB", "AH"},          // more than half
+      {"BDFHACEG", ""},          // all of them
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Freed);
+    Log().clear();
+    TLogged* owner = Make(nullptr, "Owner");
+    std::vector<TLogged*> made;
+    for (char n = 'A'; n <= 'H'; ++n) made.push_back(Make(owner, std::string(1, n).c_str()));
+    for (const char* p = c.Freed; *p; ++p) made[static_cast<std::size_t>(*p - 'A')]->Free();
+    std::string left;
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      TComponent* k = owner->Components(i);
+      left += k->Name();
+      EXPECT_EQ(k->ComponentIndex(), i);
+      EXPECT_EQ(owner->FindComponent(k->Name()), k);
+    }
+    EXPECT_EQ(left, c.Left);
+    for (const char* p = c.Freed; *p; ++p) EXPECT_EQ(owner->FindComponent(std::string(1, *p)), nullptr);
+    // A component made now goes at the end.
+    TLogged* z = Make(owner, "Z");
+    EXPECT_EQ(z->ComponentIndex(), owner->ComponentCount() - 1);
+    Log().clear();
+    owner->Free();
+    std::vector<std::string> expected{"free Owner TLogged", "free Z TLogged"};
+    for (std::size_t i = left.size(); i-- > 0;) expected.push_back("free " + std::string(1, left[i]) + " TLogged");
+    EXPECT_EQ(Log(), expected);
+  }
+}
+
 TEST(Component, NamesAreValidatedAndUniquePerOwner) {
   System::TOwned<TLogged> owner(Make(nullptr, "Owner"));
   TLogged* a = Make(owner.get(), "Edit1");
