@@ -134,6 +134,7 @@ class TTFile : public TVXObj {
   static inline bool FailCopy = false;
   static inline std::vector<TVXObj*> Browsed;
   static inline std::vector<TVXObj*> Edited;
+  static inline std::vector<bool> EditedModal;
   TVXObj* CreateObj(TVXObj* Parent, TVXRecID ID) override {
     if (ID == SeqID || ID == TrayID) return TTSeq::Create(Parent, ID);
     if (ID == SmpID) return TTSmp::Create(Parent, ID);
@@ -150,7 +151,10 @@ class TTFile : public TVXObj {
   bool ObjCopyToClipboard(TVXObj* Obj) override { return !FailCopy && VXObjAct::ObjToClipboard(Obj); }
   bool ObjCopyFromClipboard(TVXObj* Obj) override { return VXObjAct::ClipboardToObj(Obj); }
   void BrowseObj(TVXObj* Obj) override { Browsed.push_back(Obj); }
-  void EditObj(TVXObj* Obj, bool) override { Edited.push_back(Obj); }
+  void EditObj(TVXObj* Obj, bool Modal) override {
+    Edited.push_back(Obj);
+    EditedModal.push_back(Modal);
+  }
 
  protected:
   using TVXObj::TVXObj;
@@ -201,6 +205,7 @@ class BrowseTest : public ::testing::Test {
     TTFile::FailCopy = false;
     TTFile::Browsed.clear();
     TTFile::Edited.clear();
+    TTFile::EditedModal.clear();
     Clipbrd::Clipboard()->Clear();
     Main.reset(TTMainForm::Create(nullptr));
     Forms::SetMainForm(Main.get());

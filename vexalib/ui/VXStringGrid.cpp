@@ -1050,7 +1050,7 @@ void TVXStringGrid::ObjNotify(TMessage& Msg) {
       if (Forms::TForm* form = dynamic_cast<Forms::TForm*>(Parent()))
         form->BringToFront();
       else
-        SetFocus();
+        BringToFront();
       break;
     case ncFileNameChanged:
       CaptionUpdate();

@@ -434,17 +434,89 @@ TEST_F(VXStringGridTest, CopyInOneWindowPastesIntoAnother) {
   EXPECT_EQ(Seq->GetChildCount(), 1);
 }
 
-TEST_F(VXStringGridTest, AHeaderPressOnTheTopLeftCellMovesTheWindow) {
+TEST_F(VXStringGridTest, APressOnTheTopLeftCellMovesTheWindowOneOutsideTheCellsResizesIt) {
   AddSample(Seq, 1, 0);
   TVXStringGrid* g = Browse(Seq);
-  const int left = Window->Left(), top = Window->Top();
+  auto at = [](int X, int Y) { return static_cast<intptr_t>(Y) << 16 | X; };
+  const int left = Window->Left(), top = Window->Top(), width = Window->Width(), height = Window->Height();
   const Graphics::TRect r = g->CellRect(0, 0);
-  g->Perform(Messages::WM_LBUTTONDOWN, 0, (r.Top + 5) << 16 | (r.Left + 5));
-  g->Perform(Messages::WM_MOUSEMOVE, 0, (r.Top + 25) << 16 | (r.Left + 35));
+  g->Perform(Messages::WM_LBUTTONDOWN, 0, at(r.Left + 5, r.Top + 5));
+  g->Perform(Messages::WM_MOUSEMOVE, 0, at(r.Left + 35, r.Top + 25));
   // The grid moved with the mouse: the release is where the press was.
-  g->Perform(Messages::WM_LBUTTONUP, 0, (r.Top + 5) << 16 | (r.Left + 5));
+  g->Perform(Messages::WM_LBUTTONUP, 0, at(r.Left + 5, r.Top + 5));
   EXPECT_EQ(Window->Left(), left + 30);
   EXPECT_EQ(Window->Top(), top + 20);
+  EXPECT_EQ(Window->Width(), width);
+  // Below the last row and right of the last column: the corner resize.
+  const Graphics::TRect last = g->CellRect(g->ColCount() - 1, g->RowCount() - 1);
+  const int x = last.Right + 10, y = last.Bottom + 10;
+  g->Perform(Messages::WM_LBUTTONDOWN, 0, at(x, y));
+  g->Perform(Messages::WM_MOUSEMOVE, 0, at(x + 40, y + 15));
+  g->Perform(Messages::WM_LBUTTONUP, 0, at(x + 40, y + 15));
+  EXPECT_EQ(Window->Left(), left + 30);
+  EXPECT_EQ(Window->Width(), width + 40);
+  EXPECT_EQ(Window->Height(), height + 15);
+}
+
+TEST_F(VXStringGridTest, ARightClickPopsUpTheLocalMenuForTheCurrentCell) {
+  TTSmp* s = AddSample(Seq, 1, 0);
+  AddSample(Seq, 2, 0);
+  Interaction::TScriptedProvider p;
+  Interaction::TProviderScope scope(p);
+  TVXStringGrid* g = Browse(Seq);
+  Seq->SetActiveChild(s);
+  g->SetCol(4);
+  p.AnswerPopupMenu([](System::TObject& M) -> System::TObject* {
+     return static_cast<Menus::TPopupMenu&>(M).Items()->Find("Delete All");
+   }).AnswerMessageBox(Interaction::IDYES);
+  const Graphics::TRect r = g->CellRect(2, 2);
+  Controls::SimulateClick(Window.get(), r.Left + 3, r.Top + 3, Controls::mbRight);
+  ASSERT_EQ(p.Questions().size(), 2u);
+  EXPECT_EQ(p.Questions()[0].Kind, Interaction::qkPopupMenu);
+  EXPECT_EQ(Seq->GetActiveChildFieldIndex(), 3);  // the current column's field: MethodFile
+  EXPECT_EQ(Seq->GetChildCount(), 0);
+  EXPECT_EQ(g->RowCount(), 1);
+}
+
+TEST_F(VXStringGridTest, EditRecOpensTheCurrentChildAsItsFlagsSay) {
+  TTSmp* s = AddSample(Seq, 1, 0);
+  TVXStringGrid* g = Browse(Seq);
+  EXPECT_EQ(g->EditRec(), 2);  // no current child
+  Seq->SetActiveChild(s);
+  struct {
+    const char* What;
+    uint32_t Set, Clear;
+    int Result;
+    size_t Browsed, Edited;
+  } cases[] = {
+      {"not editable", 0, ofEditable, 2, 0, 0},
+      {"edited", ofEditable, 0, 1, 0, 1},
+      {"browsed", ofEditByBrowse, 0, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Set) s->SetFlag(c.Set, true);
+    if (c.Clear) s->SetFlag(c.Clear, false);
+    EXPECT_EQ(g->EditRec(), c.Result);
+    EXPECT_EQ(TTFile::Browsed.size(), c.Browsed);
+    EXPECT_EQ(TTFile::Edited.size(), c.Edited);
+  }
+  EXPECT_FALSE(TTFile::EditedModal.at(0));
+}
+
+TEST_F(VXStringGridTest, TheWindowFollowsTheFileNameAndClosesOnRequest) {
+  Browse(Seq);
+  File->SetFileName("/data/seq1.VXF");
+  EXPECT_EQ(Window->Caption(), "/data/seq1:Sequence");
+  Forms::TForm* second = CreateBrowseForm(nullptr, Seq);
+  ASSERT_EQ(CurVXStringGrid, FindBrowseGrid(second));
+  ASSERT_EQ(Seq->GetUserCount(), 2);
+  // Both windows are released: they go when the messages are handled.
+  Seq->UsersNotify(ncBrowserClose);
+  Window.release();
+  Messages::Application()->ProcessMessages();
+  EXPECT_EQ(CurVXStringGrid, nullptr);
+  EXPECT_EQ(Seq->GetUserCount(), 0);
 }
 
 }  // namespace
