@@ -50,9 +50,18 @@ inline VXRecTyp::TVXFldDescs SmpFields = [] {
   return d;
 }();
 
+inline VXRecTyp::TVXFldDescs SeqFields = [] {
+  VXRecTyp::TVXFldDescs d{};
+  d[1].Flags = VXRecTyp::ffMethod;  // OnCheck
+  d[1].Caption = "Check";
+  return d;
+}();
+// Pen and brush of the sample kinds.
+inline const VXRecTyp::TVXFldColor KindColors[3] = {{0x000001, 0x000011}, {0x000002, 0x000022}, {0x000003, 0x000033}};
 inline TVXRecDesc SeqDesc = [] {
   TVXRecDesc r;
   r.Caption = "Sequence";
+  r.FldDescs = &SeqFields;
   r.ChildRecIDs = SeqKids;
   r.ChildRecIDCount = 2;
   r.Flags = ofHasChildren | ofSaveable | ChildFlags;
@@ -86,7 +95,11 @@ class TTSeq : public TVXObj {
 
  public:
   std::string FTitle;
-  static void DeclareProps(TypInfo::TPropDecl<TTSeq>& p) { p.Prop<&TTSeq::FTitle>("Title"); }
+  System::TNotifyEvent FOnCheck;
+  static void DeclareProps(TypInfo::TPropDecl<TTSeq>& p) {
+    p.Prop<&TTSeq::FTitle>("Title");
+    p.Prop<&TTSeq::FOnCheck>("OnCheck");
+  }
   TVXRecDesc* GetVXRecDesc() override { return GetRecID() == TrayID ? &TrayDesc : &SeqDesc; }
 
  protected:

@@ -164,6 +164,17 @@ TEST_F(VXObjActTest, OffTheGridTheGridActionsDoNothing) {
   EXPECT_EQ(Seq->GetChildCount(), 0);
 }
 
+TEST_F(VXObjActTest, AMethodFieldWithAHandlerIsAnItemOfItsOwn) {
+  System::TOwned<TMenuUser> handler(TMenuUser::Create(nullptr));
+  EXPECT_FALSE(Has(Menu(), "Check"));
+  Seq->GetFields()->GetField(1)->SetMethod(System::MakeEvent<&TMenuUser::Run>(handler.get()).Method());
+  const std::vector<std::string> m = Menu();
+  ASSERT_TRUE(Has(m, "Check"));
+  EXPECT_EQ(m.back(), "Check");  // after the standard items
+  Items->Items()->Find("Check")->Click();
+  EXPECT_EQ(handler->Runs, 1);
+}
+
 TEST_F(VXObjActTest, ThePrintActionsAreThereButNotAvailableYet) {
   const std::vector<std::string> m = Menu();
   EXPECT_TRUE(Has(m, "Print options"));

@@ -243,6 +243,12 @@ void TVXStringGrid::SetObj(TVXObj* AObj) {
   System::TScopeExit unlock([this] { UpdateUnlock(); });
   if (FObj) {
     FObj->UserUnregister(this);
+    // The button editors call the actions that are about to go.
+    for (int c = 0; c < Columns()->Count(); ++c) Column(c)->SetEditor(nullptr);
+    if (FCellEditors)
+      for (int i = 0; i < FCellEditors->Count(); ++i)
+        if (auto* button = dynamic_cast<XStrGrid::TButtonCellEditor*>(FCellEditors->Items(i)->Editor()))
+          button->OnClick = {};
     VXObjAct::ActionsFree(FObj);
     FObj->ActionsFree();
     FLastEdit->Clear();

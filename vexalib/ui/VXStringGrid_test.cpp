@@ -405,6 +405,48 @@ TEST_F(VXStringGridTest, NotificationsOfTheObject) {
   EXPECT_EQ(m.Result, 0);
 }
 
+// A grid whose colour hook the test calls.
+class TTColorGrid : public TVXStringGrid {
+  VX_CLASS(TTColorGrid, TVXStringGrid);
+
+ public:
+  using TVXStringGrid::GetCellColor;
+
+ protected:
+  using TVXStringGrid::TVXStringGrid;
+};
+
+TEST_F(VXStringGridTest, ColouredChildrenColourTheirCellsByTheFieldColours) {
+  SmpFields[2].ColorCount = 3;
+  SmpFields[2].Colors = KindColors;
+  System::TScopeExit restore([] {
+    SmpFields[2].ColorCount = 0;
+    SmpFields[2].Colors = nullptr;
+  });
+  TTSmp* s = AddSample(Seq, 1, 0);
+  s->FKind = kdStandard;
+  System::TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
+  auto colours = [&](int ACol) {
+    CurVXObj = Seq;
+    auto* g = TTColorGrid::Create(form.get());
+    g->SetParent(form.get());
+    Graphics::TBrush* brush = g->Canvas()->Brush();
+    Graphics::TFont* font = g->Canvas()->Font();
+    brush->SetColor(Graphics::clWhite);
+    font->SetColor(Graphics::clBlack);
+    g->GetCellColor(ACol, 1, {}, brush, font);
+    std::pair<int, int> got{static_cast<int>(font->Color()), static_cast<int>(brush->Color())};
+    g->Free();
+    return got;
+  };
+  // Without ofColored the field colours are not used.
+  EXPECT_EQ(colours(3), std::make_pair(static_cast<int>(Graphics::clBlack), static_cast<int>(Graphics::clWhite)));
+  s->SetFlag(ofColored, true);
+  EXPECT_EQ(colours(3), std::make_pair(0x000002, 0x000022));
+  // A field without colours keeps the grid's.
+  EXPECT_EQ(colours(1), std::make_pair(static_cast<int>(Graphics::clBlack), static_cast<int>(Graphics::clWhite)));
+}
+
 // ---------------------------------------------------------------------------------------
 // Clipboard
 
