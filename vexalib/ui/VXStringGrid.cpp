@@ -161,7 +161,7 @@ bool TLastEdit::Start(int ACol, int ARow, const std::string& AText) {
   FCol = ACol;
   FRow = ARow;
   FText = AText;
-  FGrid->FollowLastEdit(FObj);
+  FGrid->FollowChildren();
   return true;
 }
 
@@ -189,7 +189,7 @@ void TLastEdit::Clear() noexcept {
   FField = nullptr;
   FObj = nullptr;
   FText.clear();
-  FGrid->FollowLastEdit(nullptr);
+  FGrid->FollowChildren();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -226,7 +226,7 @@ void TVXStringGrid::BeforeDestruction() {
     former->UsersNotify(ncBrowserDestroyed);
   }
   for (int c = 0; c < Columns()->Count(); ++c) Column(c)->SetEditor(nullptr);
-  FollowLastEdit(nullptr);
+  FollowChildren();
   FBrowseChilds.reset();
   FCellEditors.reset();
   if (CurVXStringGrid == this) CurVXStringGrid = nullptr;
@@ -255,7 +255,7 @@ void TVXStringGrid::SetObj(TVXObj* AObj) {
     SortNames().erase(FObj);
     FObj = nullptr;
     FCurChild = nullptr;
-    FollowLastEdit(nullptr);
+    FollowChildren();
     FUseFieldColors = false;
   }
   if (AObj) {
@@ -293,7 +293,7 @@ void TVXStringGrid::SetCurChild(TVXObj* Child) {
   FRememberedColCount = ColCount();
   const VXRecTyp::TVXRecID oldID = FCurChild ? FCurChild->GetRecID() : 0;
   FCurChild = Child;
-  FollowLastEdit(FLastEdit->Obj());
+  FollowChildren();
   if (FObj) FObj->SetActiveChild(Child);
   if (FCurChild != Child) return;  // a handler of the change moved on
   int first = FFixedCols;
@@ -687,9 +687,7 @@ void TVXStringGrid::EditCanceled(int32_t ACol, int32_t ARow) {
   inherited::EditCanceled(ACol, ARow);
 }
 
-void TVXStringGrid::FollowLastEdit(TVXObj* AObj) {
-  // Free notifications of the current child and of the edited object.
-  (void)AObj;
+void TVXStringGrid::FollowChildren() {
   for (TVXObj* o : {FCurChild, FLastEdit ? FLastEdit->Obj() : nullptr})
     if (o) FreeNotification(o);
 }
@@ -808,13 +806,12 @@ void TVXStringGrid::SortByColumn(int ACol) {
     FObj->SortByField(fld->GetVXIndex());
     return;
   }
-  // Several kinds: the same field index names different fields; sort by the name.
+  // Several kinds: the same field index names different fields in other kinds. The index
+  // stays the sort field (its header shows "[v]"); the order comes from the field's name.
   UpdateLock();
   System::TScopeExit unlock([this] { UpdateUnlock(); });
   SortNames()[FObj] = fld->GetName();
-  FObj->SetSortProc(nullptr);
-  FObj->SortByField(-1);
-  FObj->SetActiveChildFieldIndex(fld->GetVXIndex() < first->GetFieldCount() ? fld->GetVXIndex() : -1);
+  FObj->SortByField(fld->GetVXIndex());
   FObj->SetSortProc(&CompareByFieldName);
   FModified = true;
 }

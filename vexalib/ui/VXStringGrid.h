@@ -274,7 +274,8 @@ class TVXStringGrid : public XStrGrid::TXStringGrid {
   void SortByColumn(int ACol);
   // Forgets LastEdit and closes the editor when its object is not among the rows.
   void CheckLastEdit();
-  void FollowLastEdit(TVXObj* AObj);
+  // Asks for the free notification of the current child and of the edited object.
+  void FollowChildren();
   void PlaceFormRequest(int32_t X, int32_t Y);
 
   Menus::TPopupMenu* FLocalMenu = nullptr;

@@ -303,6 +303,12 @@ TEST_F(VXStringGridTest, DeleteAsksInBothUserModes) {
   EXPECT_FALSE(user->GetRegistered());
   EXPECT_EQ(user->Count(ncObjDestroyed), 1);
   EXPECT_EQ(g->GetCurChild(), Seq->GetChild(0));
+  // A plain row in sysop mode: the plain question.
+  p.AnswerMessageBox(Interaction::IDYES);
+  Key(Controls::VK_DELETE);
+  ASSERT_EQ(p.Questions().size(), 4u);
+  EXPECT_EQ(p.Questions()[3].Text, "Really delete the current row?");
+  EXPECT_EQ(Seq->GetChildCount(), 0);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -339,6 +345,8 @@ TEST_F(VXStringGridTest, AHeaderSortOverMixedKindsPutsChildrenWithoutTheFieldLas
   EXPECT_EQ(static_cast<TTSmp*>(Seq->GetChild(1))->FVial, 5);
   EXPECT_EQ(Seq->GetChild(2)->GetRecID(), StdID);
   EXPECT_EQ(g->Cells(0, 3), "Standard");
+  Seq->SetActiveChild(Seq->GetChild(0));
+  EXPECT_EQ(g->Cells(1, 0), "[v]Vial");
 }
 
 TEST_F(VXStringGridTest, MultiSelectSetsTheFlagsInsideOneChangeLock) {
