@@ -122,6 +122,19 @@ TEST_F(VXStringGridTest, AnEditWritesTheFieldMarksTheObjectChangedAndTellsTheMai
   EXPECT_EQ(Main->Got.back().second, Seq);
 }
 
+TEST_F(VXStringGridTest, AnEnumerationIsChosenInItsComboEditor) {
+  TTSmp* s = AddSample(Seq, 1, 1);
+  TVXStringGrid* g = Browse(Seq);
+  Seq->SetActiveChild(s);
+  g->FocusCell(3, 1);
+  Key(Controls::VK_F2);
+  ASSERT_TRUE(g->EditorMode());
+  Key(Controls::VK_DOWN);
+  Key(Controls::VK_RETURN);
+  EXPECT_EQ(s->FKind, kdStandard);
+  EXPECT_EQ(g->Cells(3, 1), "Standard");
+}
+
 TEST_F(VXStringGridTest, ARejectedOrMisplacedEditWritesNothing) {
   TTSmp* s = AddSample(Seq, 1, 1);
   TVXStringGrid* g = Browse(Seq);
