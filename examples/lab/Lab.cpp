@@ -8,6 +8,8 @@
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/ui/VXObjAct.h"
+#include "vexalib/ui/VXStringGrid.h"
 #include "vexalib/util/Stru.h"
 
 namespace vexa::Lab {
@@ -196,7 +198,27 @@ bool TLabFile::FindByVXObjPath(const std::string& Path, int Opt, TVXObj*& Obj) {
   return false;
 }
 
+void TLabFile::BrowseObj(TVXObj* Obj) {
+  Forms::TForm* form = VXStringGrid::CreateBrowseForm(nullptr, Obj);
+  FBrowseForms.push_back(form);
+  FreeNotification(form);
+  form->Show();
+}
+
+bool TLabFile::ObjCopyToClipboard(TVXObj* Obj) { return VXObjAct::ObjToClipboard(Obj); }
+
+bool TLabFile::ObjCopyFromClipboard(TVXObj* Obj) { return VXObjAct::ClipboardToObj(Obj); }
+
+void TLabFile::Notification(Classes::TComponent* AComponent, Classes::TOperation Operation) {
+  if (Operation == Classes::opRemove) std::erase(FBrowseForms, AComponent);
+  inherited::Notification(AComponent, Operation);
+}
+
 void TLabFile::BeforeDestruction() {
+  // The windows go first, while everything they show is whole.
+  std::vector<Forms::TForm*> forms;
+  forms.swap(FBrowseForms);
+  for (Forms::TForm* f : forms) f->Free();
   VXFKeeper()->CheckOut(this);
   inherited::BeforeDestruction();
 }

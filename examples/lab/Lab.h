@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vexalib/objects/VXObju.h"
 #include "vexalib/objects/VXRecTyp.h"
+#include "vexalib/platform/Forms.h"
 #include "vexalib/platform/System.h"
 #include "vexalib/platform/TypInfo.h"
 
@@ -206,11 +208,25 @@ class TLabFile : public VXObju::TVXObj {
   // "/run1/SEQ:..." is looked up in the kept file whose name's base is "run1" (letter case
   // ignored), the rest of the path from there. Other paths go the base way.
   bool FindByVXObjPath(const std::string& Path, int Opt, VXObju::TVXObj*& Obj) override;
-  // A file object that goes away leaves the keeper, so no path search finds it dead.
+  // Opens a browse window of Obj: a plain form holding a TVXStringGrid of Obj, captioned
+  // with Obj's window caption, shown. The file keeps its browse windows and frees those
+  // still open when it goes away.
+  void BrowseObj(VXObju::TVXObj* Obj) override;
+  // The browse windows open on this file's objects, the last opened last.
+  const std::vector<Forms::TForm*>& BrowseForms() const noexcept { return FBrowseForms; }
+  // The clipboard carries objects as their VXF records ("VXObjFormat").
+  bool ObjCopyToClipboard(VXObju::TVXObj* Obj) override;
+  bool ObjCopyFromClipboard(VXObju::TVXObj* Obj) override;
+  // A file object that goes away closes its browse windows and leaves the keeper, so no
+  // path search finds it dead.
   void BeforeDestruction() override;
 
  protected:
   using TVXObj::TVXObj;
+  void Notification(Classes::TComponent* AComponent, Classes::TOperation Operation) override;
+
+ private:
+  std::vector<Forms::TForm*> FBrowseForms;
 };
 
 // Registers the lab classes with the platform's class registry (idempotent).

@@ -11,6 +11,7 @@
 #include "vexalib/objects/VXObjASC.h"
 #include "vexalib/objects/VXObjFile.h"
 #include "vexalib/platform/TestTemp.h"
+#include "vexalib/ui/VXStringGrid.h"
 
 namespace {
 
@@ -427,6 +428,51 @@ TEST_F(LabTest, RegisteredClassesAreFoundByName) {
                            "TRunStatus"})
     EXPECT_NE(Classes::GetClass(name), nullptr) << name;
   EXPECT_EQ(Classes::GetClass("TSample"), TSample::StaticClass());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vexa;
+using namespace vexa::Lab;
+using namespace vexa::VXObju;
+
+// ---------------------------------------------------------------------------------------
+// Browse windows
+
+TEST(LabBrowse, BrowseOpensAWindowOfTheObjectsChildren) {
+  System::TOwned<TLabFile> file(NewLabFile());
+  BuildDemoSequence(file.get());
+  file->SetFileName("run1.SEQ");
+  TVXObj* seq = file->GetChild(0);
+  struct {
+    const char* What;
+    VXRecTyp::TUserMode Mode;
+    int Rows;  // data rows
+  } cases[] = {
+      {"user mode: the samples", VXRecTyp::umUser, 6},
+      {"sysop mode: the samples and the run status", VXRecTyp::umSysop, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    UserMode = c.Mode;
+    seq->Browse();
+    ASSERT_FALSE(file->BrowseForms().empty());
+    Forms::TForm* form = file->BrowseForms().back();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Caption(), "run1.SEQ:Sequence");
+    VXStringGrid::TVXStringGrid* grid = VXStringGrid::FindBrowseGrid(form);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Obj(), seq);
+    EXPECT_EQ(grid->RowCount(), c.Rows + 1);
+    EXPECT_EQ(grid->Cells(0, 1), c.Mode == VXRecTyp::umUser ? "Sample" : "SMP");
+  }
+  UserMode = VXRecTyp::umUser;
+  // Closing a window forgets it; the file closes the others when it goes away.
+  file->BrowseForms().front()->Free();
+  EXPECT_EQ(file->BrowseForms().size(), 1u);
+  file.reset();
 }
 
 }  // namespace

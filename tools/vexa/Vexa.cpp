@@ -20,6 +20,7 @@
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/System.h"
+#include "vexalib/ui/VXStringGrid.h"
 
 namespace vexa::VexaTool {
 
@@ -273,6 +274,31 @@ int CmdRecords(const std::vector<std::string>& A, std::ostream& Out) {
 }
 
 // ---------------------------------------------------------------------------------------
+// browse
+
+// Opens the browse window of Obj (through its file object), sizes its columns to their
+// contents and the window to the grid, and saves the window as the PNG file Png. The
+// window is closed afterwards.
+void RenderBrowse(TVXObj* Obj, const std::string& Png) {
+  auto* file = dynamic_cast<Lab::TLabFile*>(Obj->GetRootObj());
+  if (!file) throw EVexa("not an object of a lab file");
+  Obj->Browse();
+  TOwned<Forms::TForm> form(file->BrowseForms().back());
+  VXStringGrid::TVXStringGrid* grid = VXStringGrid::FindBrowseGrid(form.get());
+  grid->SetAutoSizeBrowseCols(true);
+  grid->SetAutoSizeForm(true);
+  form->SaveAsPNG(Png);
+}
+
+int CmdBrowse(const std::vector<std::string>& A, std::ostream& Out) {
+  if (A.size() != 3) throw EVexa("browse takes a file and an image: vexa browse FILE OUT.png");
+  TOwned<Lab::TLabFile> file = LoadLabFile(A[1]);
+  RenderBrowse(file.get(), A[2]);
+  Out << "vexa browse: the browse window of " << A[1] << " is in " << A[2] << "\n";
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
 // demo
 
 struct TDemoFile {
@@ -412,7 +438,13 @@ int CmdDemo(const std::vector<std::string>& A, std::ostream& Out, std::ostream& 
   }
   for (auto& f : files) keeper->CheckOut(f.FromVxf.get());
 
-  Out << "6. configuration and execution log of the application\n";
+  Out << "6. browse the sequence\n";
+  const std::string png = FileSys::IncludeTrailingPathDelimiter(dir) + "browse-samples.png";
+  RenderBrowse(files[1].FromVxf->GetChild(0), png);
+  install.Log("rendered the browse window of the samples to " + png);
+  Out << "   the browse window of its samples: " << png << "\n";
+
+  Out << "7. configuration and execution log of the application\n";
   install.Log(allSame && found ? "vexa demo: all files read back equal" : "vexa demo: files differ");
   install.Stop();
   Out << "   configuration: " << install.IniFile() << " (" << FileSys::FileSize(install.IniFile()) << " bytes)\n";
@@ -438,7 +470,8 @@ std::string UsageText() {
          "  vexa dump FILE          the object tree of a VXF or ASC file\n"
          "  vexa convert IN OUT     convert between VXF and ASC (chosen by the extensions)\n"
          "  vexa records FILE       the raw records of any VXF file\n"
-         "  vexa demo [DIR]         build, save, export and read back a lab data set (default ./vexa-demo)\n"
+         "  vexa browse FILE OUT.png  the browse window of the file's root object as a PNG image\n"
+         "  vexa demo [DIR]         build, save, export, read back and browse a lab data set (default ./vexa-demo)\n"
          "extensions: .ASC is the text form; .VXF .MET .SEQ .SMP .CHR the binary form\n";
 }
 
@@ -448,7 +481,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     return 2;
   }
   const std::string& cmd = Args[0];
-  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "demo") {
+  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "demo") {
     Err << "vexa: unknown command \"" << cmd << "\"\n" << UsageText();
     return 2;
   }
@@ -458,6 +491,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     if (cmd == "dump") return CmdDump(Args, Out);
     if (cmd == "convert") return CmdConvert(Args, Out);
     if (cmd == "records") return CmdRecords(Args, Out);
+    if (cmd == "browse") return CmdBrowse(Args, Out);
     return CmdDemo(Args, Out, Err);
   } catch (const std::exception& E) {
     Out.flush();

@@ -96,6 +96,23 @@ TEST_F(VexaTest, DemoWritesFilesThatLoadAndReportsWhereTheyAre) {
   EXPECT_EQ(ReadAll(Dir->File("again/run1.SEQ")), ReadAll(Sequence()));
 }
 
+TEST_F(VexaTest, BrowseAndTheDemoRenderTheBrowseWindowAsAPng) {
+  const std::string demoPng = Dir->File("demo/browse-samples.png");
+  EXPECT_NE(Demo->Out.find("the browse window of its samples: " + demoPng), std::string::npos) << Demo->Out;
+  const std::string png = Dir->File("seq.png");
+  const TRun r = Vexa({"browse", Sequence(), png});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find(png), std::string::npos);
+  for (const std::string& f : {demoPng, png}) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(Exists(f));
+    EXPECT_EQ(ReadAll(f).substr(0, 4), "\x89PNG");
+  }
+  const TRun bad = Vexa({"browse", Sequence()});
+  EXPECT_EQ(bad.Code, 1);
+  EXPECT_NE(bad.Err.find("vexa browse FILE OUT.png"), std::string::npos) << bad.Err;
+}
+
 TEST_F(VexaTest, DumpShowsOneObjectALineIndentedByLevel) {
   for (const std::string& f : {Method(), Dir->File("demo/Methods/GradientA.ASC")}) {
     SCOPED_TRACE(f);
