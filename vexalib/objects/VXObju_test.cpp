@@ -909,7 +909,7 @@ TEST_F(TVXObjTest, AssigningThroughTheClipboardCopiesObjectsBetweenObjects) {
   TTstSample* s2 = AddSample(File.get(), "S2");
   s2->Add(CHR)->SetRecName("own");
   TOwned<TTstUser> user = NewUser("", s2);
-  const int updatesBefore = user->Count(ncObjChanged);
+  const int updatesBefore = user->Count(ncObjUpdated);
 
   s1->AssignTo(Clipbrd::Clipboard());
   ASSERT_TRUE(ClipboardHasObjects());
@@ -920,7 +920,7 @@ TEST_F(TVXObjTest, AssigningThroughTheClipboardCopiesObjectsBetweenObjects) {
   EXPECT_EQ(ChildNames(s2), (std::vector<std::string>{"own", "c1", "c2"}));
   EXPECT_EQ(s2->GetRecName(), "S2");
   EXPECT_EQ(s2->GetChild(1)->ClassType(), TTstChrom::StaticClass());
-  EXPECT_EQ(user->Count(ncObjChanged) - updatesBefore, 1);
+  EXPECT_EQ(user->Count(ncObjUpdated) - updatesBefore, 1);
   // Into an object of another kind: a new child, the copy with its fields and children.
   File->Assign(Clipbrd::Clipboard());
   ASSERT_EQ(File->GetChildCount(), 3);
@@ -946,11 +946,14 @@ TEST_F(TVXObjTest, AssigningThroughTheClipboardFailsClearly) {
   EXPECT_FALSE(ClipboardToObj(s));
   EXPECT_THROW(s->Assign(Clipbrd::Clipboard()), SysUtils::EConvertError);
   EXPECT_EQ(s->GetChildCount(), 1);
-  // No file class that copies: neither way goes, and the clipboard stays empty.
+  // No file object above: neither way goes, and the clipboard stays empty.
   TOwned<TVXObj> lone(TVXObj::Create(nullptr, VXR));
-  EXPECT_THROW(lone->AssignTo(Clipbrd::Clipboard()), SysUtils::EConvertError);
+  EXPECT_EQ(ErrorOf([&] { lone->AssignTo(Clipbrd::Clipboard()); }), "VXR 4010 GetTopOwner");
   EXPECT_FALSE(ClipboardHasObjects());
-  EXPECT_THROW(lone->Assign(Clipbrd::Clipboard()), SysUtils::EConvertError);
+  EXPECT_EQ(ErrorOf([&] { lone->Assign(Clipbrd::Clipboard()); }), "VXR 4010 GetTopOwner");
+  // Anything other than the clipboard or an object: the component's own error.
+  TOwned<Classes::TStringList> list(Classes::TStringList::Create());
+  EXPECT_THROW(s->AssignTo(list.get()), SysUtils::EConvertError);
   // Malformed blocks: a record longer than the block, a FieldsLen below the header. The
   // records before the bad one stay.
   for (const uint32_t fieldsLen : {400u, 12u}) {
