@@ -128,6 +128,7 @@ void BM_Refresh_Reference(benchmark::State& state) {
 void PaintScreen(benchmark::State& state, int64_t Rows) {
   TBrowse b(Rows);
   Graphics::TBitmap bmp(b.Grid->Width(), b.Grid->Height());
+  b.Grid->PaintTo(*bmp.Canvas(), 0, 0);  // the text layout caches warm, as in a shown window
   for (auto _ : state) {
     b.Grid->PaintTo(*bmp.Canvas(), 0, 0);
     benchmark::DoNotOptimize(b.Grid->PaintedCellCount());
@@ -144,10 +145,10 @@ void BM_PaintScreen_Reference(benchmark::State& state) { PaintScreen(state, vexa
 
 }  // namespace
 
-BENCHMARK(BM_Refresh_Ours)->Name("Refresh/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Refresh_Reference)->Name("Refresh/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScreen_Ours)->Name("PaintScreen/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintScreen_Reference)->Name("PaintScreen/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Refresh_Ours)->Name("Refresh/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh_Reference)->Name("Refresh/reference")->Unit(benchmark::kMillisecond);
 
 // Targets (CPU time): a refresh within twice the user values alone; a screenful of a long
 // grid within 1.5 times that of a short one.
