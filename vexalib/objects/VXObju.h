@@ -45,6 +45,7 @@
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/objects/VXRecUtl.h"
 #include "vexalib/platform/Classes.h"
+#include "vexalib/platform/Clipbrd.h"
 #include "vexalib/platform/Lists.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/Streams.h"
@@ -565,7 +566,11 @@ class TVXObj : public Classes::TComponent {
   std::string GetFieldUsrValue(int i);
 
   // ---- Copying
+  // From the platform clipboard: the file object's paste (ObjCopyFromClipboard of the top
+  // owner); when it declines, the component's own assignment, which raises EConvertError.
   void Assign(Classes::TPersistent* Source) override;
+  // To the platform clipboard: the file object's copy (ObjCopyToClipboard of the top
+  // owner); when it declines, and to anything else, the component's own behaviour.
   void AssignTo(Classes::TPersistent* Dest) override;
   // Every published property of Source from index 0 into the property of the same name.
   void AssignClass(System::TObject* Source);
@@ -933,5 +938,22 @@ class TVXFKeeper : public System::TObject {
 };
 // The keeper, made at the first call.
 TVXFKeeper* VXFKeeper();
+
+// ---------------------------------------------------------------------------------------
+// The clipboard form of objects, for the file classes' ObjCopyToClipboard and
+// ObjCopyFromClipboard: the registered format "VXObjFormat" carries the VXF records of the
+// copied objects, one after another, in the length-prefixed clipboard block.
+
+Clipbrd::TClipboardFormat VXObjClipboardFormat();
+// True when the clipboard holds objects.
+bool ClipboardHasObjects();
+// Puts Obj's VXF record (its children carrying ofSelected instead, when there are any) on
+// the clipboard. True when it was put there.
+bool ObjToClipboard(TVXObj* Obj);
+// Takes the records on the clipboard into Obj, inside one change lock: a record of Obj's
+// own kind that is not one of its child kinds gives Obj its children, any other record
+// becomes a new child. False when the clipboard holds no objects; a record that does not
+// fit the block raises error 4009 "ClipboardToObj" and the records read before it stay.
+bool ClipboardToObj(TVXObj* Obj);
 
 }  // namespace vexa::VXObju

@@ -491,6 +491,7 @@ double TVXObj::GetSortNum() const { return 0; }
 void TVXObj::Assign(TPersistent* Source) {
   auto* source = dynamic_cast<TVXObj*>(Source);
   if (!source) {
+    if (dynamic_cast<Clipbrd::TClipboard*>(Source) && GetTopOwner()->ObjCopyFromClipboard(this)) return;
     inherited::Assign(Source);
     return;
   }
@@ -548,7 +549,10 @@ void TVXObj::Assign(TPersistent* Source) {
   lock.Unlock();
 }
 
-void TVXObj::AssignTo(TPersistent* Dest) { inherited::AssignTo(Dest); }
+void TVXObj::AssignTo(TPersistent* Dest) {
+  if (dynamic_cast<Clipbrd::TClipboard*>(Dest) && GetTopOwner()->ObjCopyToClipboard(this)) return;
+  inherited::AssignTo(Dest);
+}
 
 void TVXObj::AssignClass(TObject* Source) {
   if (!Source) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vexalib/objects/PropUtl.h"
+#include "vexalib/objects/VXObjVXF.h"
 #include "vexalib/objects/VXRecUtl.h"
 #include "vexalib/platform/Controls.h"
 #include "vexalib/platform/DateTime.h"
@@ -16,6 +17,7 @@
 #include "vexalib/platform/Graphics.h"
 #include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Lists.h"
+#include "vexalib/util/Cliputl.h"
 #include "vexalib/util/Links.h"
 #include "vexalib/util/Msgu.h"
 
@@ -889,6 +891,88 @@ TEST_F(TVXObjTest, AssignCopiesEveryFieldAfterALongTextSetSinceCounting) {
   EXPECT_EQ(chr->GetChild(0)->GetChildCount(), 0);
   EXPECT_EQ(src->GetChildCount(), 1);  // the working copy is gone
   EXPECT_THROW(src->Assign(static_cast<Classes::TPersistent*>(nullptr)), SysUtils::EConvertError);
+}
+
+std::vector<std::string> ChildNames(TVXObj* Obj) {
+  std::vector<std::string> names;
+  for (TVXObj* c : Obj->GetChildList()) names.push_back(c->GetRecName());
+  return names;
+}
+
+TEST_F(TVXObjTest, AssigningThroughTheClipboardCopiesObjectsBetweenObjects) {
+  Clipbrd::Clipboard()->Clear();
+  TTstSample* s1 = AddSample(File.get(), "S1");
+  s1->FVolume = 7;
+  s1->FNote = "first";
+  s1->Add(CHR)->SetRecName("c1");
+  s1->Add(CHR)->SetRecName("c2");
+  TTstSample* s2 = AddSample(File.get(), "S2");
+  s2->Add(CHR)->SetRecName("own");
+  TOwned<TTstUser> user = NewUser("", s2);
+  const int updatesBefore = user->Count(ncObjUpdated);
+
+  s1->AssignTo(Clipbrd::Clipboard());
+  ASSERT_TRUE(ClipboardHasObjects());
+  EXPECT_EQ(Clipbrd::GetClipboardFormatName(VXObjClipboardFormat()), "VXObjFormat");
+  // Into an object of the same kind: its children are added to the object's own, the
+  // object keeps its fields, and its users hear of it once.
+  s2->Assign(Clipbrd::Clipboard());
+  EXPECT_EQ(ChildNames(s2), (std::vector<std::string>{"own", "c1", "c2"}));
+  EXPECT_EQ(s2->GetRecName(), "S2");
+  EXPECT_EQ(s2->GetChild(1)->ClassType(), TTstChrom::StaticClass());
+  EXPECT_EQ(user->Count(ncObjUpdated) - updatesBefore, 1);
+  // Into an object of another kind: a new child, the copy with its fields and children.
+  File->Assign(Clipbrd::Clipboard());
+  ASSERT_EQ(File->GetChildCount(), 3);
+  auto* copy = dynamic_cast<TTstSample*>(File->GetChild(2));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetRecName(), "S1");
+  EXPECT_EQ(copy->FVolume, 7);
+  EXPECT_EQ(copy->FNote, "first");
+  EXPECT_EQ(ChildNames(copy), (std::vector<std::string>{"c1", "c2"}));
+  // With selected children only those are copied.
+  s1->GetChild(1)->SetFlag(ofSelected, true);
+  s1->AssignTo(Clipbrd::Clipboard());
+  TTstSample* s3 = AddSample(File.get(), "S3");
+  s3->Assign(Clipbrd::Clipboard());
+  EXPECT_EQ(ChildNames(s3), (std::vector<std::string>{"c2"}));
+}
+
+TEST_F(TVXObjTest, AssigningThroughTheClipboardFailsClearly) {
+  Clipbrd::Clipboard()->Clear();
+  TTstSample* s = AddSample(File.get(), "S");
+  s->Add(CHR);
+  // An empty clipboard: the file object declines and the assignment is not possible.
+  EXPECT_FALSE(ClipboardToObj(s));
+  EXPECT_THROW(s->Assign(Clipbrd::Clipboard()), SysUtils::EConvertError);
+  EXPECT_EQ(s->GetChildCount(), 1);
+  // No file object above: neither way goes, and the clipboard stays empty.
+  TOwned<TVXObj> lone(TVXObj::Create(nullptr, VXR));
+  EXPECT_EQ(ErrorOf([&] { lone->AssignTo(Clipbrd::Clipboard()); }), "VXR 4010 GetTopOwner");
+  EXPECT_FALSE(ClipboardHasObjects());
+  EXPECT_EQ(ErrorOf([&] { lone->Assign(Clipbrd::Clipboard()); }), "VXR 4010 GetTopOwner");
+  // Anything other than the clipboard or an object: the component's own error.
+  TOwned<Classes::TStringList> list(Classes::TStringList::Create());
+  EXPECT_THROW(s->AssignTo(list.get()), SysUtils::EConvertError);
+  // Malformed blocks: a record longer than the block, a FieldsLen below the header. The
+  // records before the bad one stay.
+  for (const uint32_t fieldsLen : {400u, 12u}) {
+    SCOPED_TRACE(fieldsLen);
+    TTstSample* into = AddSample(File.get(), "Into");
+    TVXObj* good = s->GetChild(0);
+    good->SetRecName("Good");
+    good->CountFieldsLen(true);
+    TOwned<Classes::TMemoryStream> block(Classes::TMemoryStream::Create());
+    VXObjVXF::TStreamOptions options{};
+    VXObjVXF::SaveToStream(good, *block, options);
+    uint8_t header[VXRecTyp::VXRecHeaderLen] = {};
+    VXRecUtl::SetRecUInt32(header, VXRecTyp::rhRecID, SMP);
+    VXRecUtl::SetRecUInt32(header, VXRecTyp::rhFieldsLen, fieldsLen);
+    block->WriteBuffer(header, sizeof header);
+    ASSERT_EQ(Cliputl::StreamToClip(VXObjClipboardFormat(), block.get()), 0);
+    EXPECT_EQ(ErrorOf([&] { into->Assign(Clipbrd::Clipboard()); }), "SMP 4009 ClipboardToObj");
+    EXPECT_EQ(ChildNames(into), (std::vector<std::string>{"Good"}));
+  }
 }
 
 TEST_F(TVXObjTest, CloneKeepsTheClassItsFieldsAndJoinsTheOwner) {

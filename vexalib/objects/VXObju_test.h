@@ -283,7 +283,8 @@ class TTstTranslated : public TVXObj {
   using TVXObj::TVXObj;
 };
 
-// The file class: makes the kinds above; remembers the "/" paths it was handed.
+// The file class: makes the kinds above; remembers the "/" paths it was handed; copies
+// through the clipboard form of objects.
 class TTstFile : public TVXObj {
   VX_CLASS(TTstFile, TVXObj);
 
@@ -306,6 +307,9 @@ class TTstFile : public TVXObj {
     if (!Path.empty() && Path[0] == '/') ++SlashPaths;
     return inherited::FindByVXObjPath(Path, Opt, Obj);
   }
+  // Copies go through the clipboard form of objects.
+  bool ObjCopyToClipboard(TVXObj* Obj) override { return ObjToClipboard(Obj); }
+  bool ObjCopyFromClipboard(TVXObj* Obj) override { return ClipboardToObj(Obj); }
 
  protected:
   using TVXObj::TVXObj;

@@ -12,8 +12,8 @@
 //
 // Confirmations are message boxes of kind 4864 (yes/no, no the default) with translated
 // texts; only yes (12) deletes. The actions "on the grid" do nothing when the menu was not
-// built on a grid. The clipboard carries objects as their VXF records under the registered
-// format "VXObjFormat" (ObjToClipboard / ClipboardToObj, for the application's file class).
+// built on a grid. Copy Selected assigns the object to the platform clipboard and Paste
+// the clipboard to the object (the core hands both to the file object).
 // Main thread only.
 #pragma once
 
@@ -42,23 +42,12 @@ constexpr int32_t mrYesAnswer = 12;
 // The kind of the confirmations: yes/no with no the default.
 constexpr int32_t ConfirmKind = 4864;
 
-// The clipboard format of objects.
-Clipbrd::TClipboardFormat VXObjClipboardFormat();
-bool ClipboardHasObjects();
-// Puts Obj's VXF record (with only its selected children when any is selected) on the
-// clipboard as "VXObjFormat". True when it was put there.
-bool ObjToClipboard(TVXObj* Obj);
-// Takes the record on the clipboard into Obj: a record of Obj's own kind gives Obj its
-// children (appended, each as a new child), any other record becomes a new child of Obj.
-// False when the clipboard holds no objects. Malformed bytes raise the reader's error.
-bool ClipboardToObj(TVXObj* Obj);
-
-// Obj assigned to the clipboard: the file object's copy (VXObjFile::CopyToClipboard), and
-// the platform's "cannot assign" error when it declines. The object core leaves the
-// clipboard to this layer.
-void AssignToClipboard(TVXObj* Obj);
-// The clipboard assigned to Obj: the file object's paste, the same error when it declines.
-void AssignFromClipboard(TVXObj* Obj);
+// The clipboard form of objects is the object core's (VXObju); the application's file class
+// uses it for its clipboard operations, and Copy Selected and Paste assign through them.
+using VXObju::ClipboardHasObjects;
+using VXObju::ClipboardToObj;
+using VXObju::ObjToClipboard;
+using VXObju::VXObjClipboardFormat;
 
 class TVXObjActions : public Classes::TComponent {
   VX_CLASS(TVXObjActions, Classes::TComponent);

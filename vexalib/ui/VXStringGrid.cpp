@@ -1019,8 +1019,8 @@ void TVXStringGrid::ClipboardMessage(uint32_t Msg) {
   if (Msg == Messages::WM_CUT) {
     // Nothing is deleted unless the copy went onto the clipboard.
     Clipbrd::Clipboard()->Clear();
-    VXObjAct::AssignToClipboard(FObj);
-    if (!VXObjAct::ClipboardHasObjects()) return;
+    FObj->AssignTo(Clipbrd::Clipboard());
+    if (!ClipboardHasObjects()) return;
     FObj->ChildsDelete(0, ofSelected);
   } else if (Msg == Messages::WM_COPY) {
     actions->CopySelected(this);
@@ -1037,7 +1037,7 @@ void TVXStringGrid::ObjNotify(TMessage& Msg) {
       Msg.Result = 0;
       return;
     }
-    Msg.Result = (FObj->ChildWithFlagCount(ofSelected) > 0 ? 3 : 0) + (VXObjAct::ClipboardHasObjects() ? 4 : 0);
+    Msg.Result = (FObj->ChildWithFlagCount(ofSelected) > 0 ? 3 : 0) + (ClipboardHasObjects() ? 4 : 0);
     return;
   }
   if (!FObj || obj != FObj) return;
