@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "vexalib/platform/SysUtils.h"
 
@@ -181,44 +182,67 @@ double StringToReal(const std::string& S) { return SToR(S); }
 std::string FloatToRoundStr(long double X, int Precision, int MaxIntDigits) {
   if (!std::isfinite(X)) return NonFiniteText(X);
   Precision = std::clamp(Precision, 1, 18);
+  if (X == 0) return "0";
   // Sign, significant digits D (no trailing zeros) and the exponent E of the decimal
-  // point relative to the first digit. printf rounds the exact binary value once, to
+  // point relative to the first digit. The exact binary value is rounded once, to
   // Precision digits, so no rounding of already rounded digits takes place.
-  // A value that a double holds exactly goes through to_chars, which rounds as printf
-  // does and costs a fraction of its time (the object files write many such floats).
-  std::string D;
-  int E = 0;
-  if (X != 0) {
-    char Buf[64];
-    std::string Long;
-    const char* T = Buf;
-    const double Dbl = static_cast<double>(X);
-    if (static_cast<long double>(Dbl) == X) {
+  // A value that a double holds exactly goes through to_chars. Its shortest form, when it
+  // has at most Precision (at most 15) digits, is those digits: a normal double lies
+  // within half an ulp of its shortest form, far less than half a step of the 15th digit.
+  // Otherwise to_chars rounds to Precision digits as printf does; a long double that a
+  // double cannot hold goes through printf.
+  char Buf[64];
+  std::string Long;
+  const char* T = Buf;
+  const double Dbl = static_cast<double>(X);
+  if (static_cast<long double>(Dbl) == X) {
+    bool Done = false;
+    if (Precision <= 15 && std::fabs(Dbl) >= std::numeric_limits<double>::min()) {
+      const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific);
+      *R.ptr = '\0';
+      int n = 0;
+      for (const char* c = Buf; *c != 'e'; ++c) n += IsDigit(*c) ? 1 : 0;
+      Done = n <= Precision;
+    }
+    if (!Done) {
       const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific, Precision - 1);
       *R.ptr = '\0';
-    } else {
-      Long = Printf("%.*Le", Precision - 1, X);
-      T = Long.c_str();
     }
-    // T is "-d.ddde+x"
-    const char* c = T;
-    for (; *c != 'e'; ++c)
-      if (IsDigit(*c)) D += *c;
-    const bool NegExp = *++c == '-';
-    int X10 = 0;
-    while (*++c) X10 = X10 * 10 + (*c - '0');
-    E = (NegExp ? -X10 : X10) + 1;
-    while (!D.empty() && D.back() == '0') D.pop_back();
+  } else {
+    Long = Printf("%.*Le", Precision - 1, X);
+    T = Long.c_str();
   }
+  // T is "-d.ddde+x"
+  char D[32];
+  int Len = 0;
+  const char* c = T;
+  for (; *c != 'e'; ++c)
+    if (IsDigit(*c) && Len < static_cast<int>(sizeof D)) D[Len++] = *c;
+  const bool NegExp = *++c == '-';
+  int X10 = 0;
+  while (*++c) X10 = X10 * 10 + (*c - '0');
+  const int E = (NegExp ? -X10 : X10) + 1;
+  while (Len > 0 && D[Len - 1] == '0') --Len;
   if (MaxIntDigits != 0 && MaxIntDigits < E) return "0";
-  std::string R = D;
-  if (R.empty()) return "0";
-  if (E < 0) R.insert(0, static_cast<std::size_t>(-E), '0');
-  if (E > 0 && Length(R) < E) R.append(static_cast<std::size_t>(E - Length(R)), '0');
-  if (Length(R) > E)
-    R.insert(static_cast<std::size_t>(std::max(E, 0)), 1, SysUtils::FormatSettings.DecimalSeparator);
-  if (R[0] == SysUtils::FormatSettings.DecimalSeparator) R.insert(0, 1, '0');
-  if (X < 0) R.insert(0, 1, '-');
+  if (Len == 0) return "0";
+  // [-][0.][zeros]digits[zeros] with the separator after the E-th digit when digits follow it.
+  const char Sep = SysUtils::FormatSettings.DecimalSeparator;
+  std::string R;
+  R.reserve(static_cast<std::size_t>(Len + std::abs(E) + 3));
+  if (X < 0) R += '-';
+  if (E <= 0) {
+    R += '0';
+    R += Sep;
+    R.append(static_cast<std::size_t>(-E), '0');
+    R.append(D, static_cast<std::size_t>(Len));
+  } else if (Len <= E) {
+    R.append(D, static_cast<std::size_t>(Len));
+    R.append(static_cast<std::size_t>(E - Len), '0');
+  } else {
+    R.append(D, static_cast<std::size_t>(E));
+    R += Sep;
+    R.append(D + E, static_cast<std::size_t>(Len - E));
+  }
   return R;
 }
 
