@@ -92,6 +92,44 @@ std::string NonFiniteText(long double X) {
   return X < 0 ? "-INF" : "INF";
 }
 
+// The digits and the decimal exponent of the text T ("-d.ddde+x"), trailing zeros left
+// out: X = 0.D * 10^E.
+void ScientificDigits(const char* T, char (&D)[32], int& Len, int& E) {
+  Len = 0;
+  const char* c = T;
+  for (; *c != 'e'; ++c)
+    if (IsDigit(*c) && Len < static_cast<int>(sizeof D)) D[Len++] = *c;
+  const bool NegExp = *++c == '-';
+  int X10 = 0;
+  while (*++c) X10 = X10 * 10 + (*c - '0');
+  E = (NegExp ? -X10 : X10) + 1;
+  while (Len > 0 && D[Len - 1] == '0') --Len;
+}
+
+// A value with at most 4 decimals and at most Precision significant digits, such as most
+// field values, is n / 10^k with an integer n: its digits are n's, with no rounding. x * 10
+// is exact in a long double for k up to 4 (53 bits of x and at most 10 of 5^k).
+bool ShortDecimal(double X, int Precision, char (&D)[32], int& Len, int& E) {
+  long double M = std::fabs(static_cast<long double>(X));
+  int K = 0;
+  while (M != std::truncl(M)) {
+    if (++K > 4) return false;
+    M *= 10;
+  }
+  if (M >= 1e18L) return false;
+  auto N = static_cast<uint64_t>(M);
+  char T[24];
+  int Nd = 0;
+  for (uint64_t v = N; v != 0; v /= 10) T[Nd++] = static_cast<char>('0' + v % 10);
+  int Lo = 0;  // trailing zeros
+  while (Lo < Nd && T[Lo] == '0') ++Lo;
+  if (Nd - Lo > Precision) return false;
+  Len = 0;
+  for (int i = Nd - 1; i >= Lo; --i) D[Len++] = T[i];
+  E = Nd - K;
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -186,43 +224,24 @@ std::string FloatToRoundStr(long double X, int Precision, int MaxIntDigits) {
   // Sign, significant digits D (no trailing zeros) and the exponent E of the decimal
   // point relative to the first digit. The exact binary value is rounded once, to
   // Precision digits, so no rounding of already rounded digits takes place.
-  // A value that a double holds exactly goes through to_chars. Its shortest form, when it
-  // has at most Precision (at most 15) digits, is those digits: a normal double lies
-  // within half an ulp of its shortest form, far less than half a step of the 15th digit.
-  // Otherwise to_chars rounds to Precision digits as printf does; a long double that a
-  // double cannot hold goes through printf.
-  char Buf[64];
-  std::string Long;
-  const char* T = Buf;
-  const double Dbl = static_cast<double>(X);
-  if (static_cast<long double>(Dbl) == X) {
-    bool Done = false;
-    if (Precision <= 15 && std::fabs(Dbl) >= std::numeric_limits<double>::min()) {
-      const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific);
-      *R.ptr = '\0';
-      int n = 0;
-      for (const char* c = Buf; *c != 'e'; ++c) n += IsDigit(*c) ? 1 : 0;
-      Done = n <= Precision;
-    }
-    if (!Done) {
-      const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific, Precision - 1);
-      *R.ptr = '\0';
-    }
-  } else {
-    Long = Printf("%.*Le", Precision - 1, X);
-    T = Long.c_str();
-  }
-  // T is "-d.ddde+x"
   char D[32];
   int Len = 0;
-  const char* c = T;
-  for (; *c != 'e'; ++c)
-    if (IsDigit(*c) && Len < static_cast<int>(sizeof D)) D[Len++] = *c;
-  const bool NegExp = *++c == '-';
-  int X10 = 0;
-  while (*++c) X10 = X10 * 10 + (*c - '0');
-  const int E = (NegExp ? -X10 : X10) + 1;
-  while (Len > 0 && D[Len - 1] == '0') --Len;
+  int E = 0;
+  const double Dbl = static_cast<double>(X);
+  const bool InDouble = static_cast<long double>(Dbl) == X;
+  if (InDouble && ShortDecimal(Dbl, Precision, D, Len, E)) {
+    // the digits as they stand
+  } else if (InDouble) {
+    // A value that a double holds exactly goes through to_chars, which rounds as printf
+    // does and costs a fraction of its time; a long double that a double cannot hold goes
+    // through printf.
+    char Buf[64];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific, Precision - 1);
+    *R.ptr = '\0';
+    ScientificDigits(Buf, D, Len, E);
+  } else {
+    ScientificDigits(Printf("%.*Le", Precision - 1, X).c_str(), D, Len, E);
+  }
   if (MaxIntDigits != 0 && MaxIntDigits < E) return "0";
   if (Len == 0) return "0";
   // [-][0.][zeros]digits[zeros] with the separator after the E-th digit when digits follow it.
