@@ -130,6 +130,45 @@ bool ShortDecimal(double X, int Precision, char (&D)[32], int& Len, int& E) {
   return true;
 }
 
+// A normal double from 1 up to 10^Precision (Precision at most 15), rounded to Precision
+// significant digits in exact integer arithmetic, ties to even as printf rounds: X is
+// m * 2^-k (m below 2^53), so X * 10^t is m * 10^t / 2^k, whose quotient and remainder are
+// exact in 128 bits.
+bool RoundedDecimal(double X, int Precision, char (&D)[32], int& Len, int& E) {
+  __extension__ typedef unsigned __int128 U128;  // a GCC and Clang type
+  static constexpr double Pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double A = std::fabs(X);
+  if (Precision > 15 || !(A >= 1) || A >= Pow10[Precision]) return false;
+  int IntDigits = 1;
+  while (IntDigits < Precision && A >= Pow10[IntDigits]) ++IntDigits;
+  int Exp = 0;
+  const double F = std::frexp(A, &Exp);  // A = F * 2^Exp, F in [0.5, 1)
+  const auto M = static_cast<uint64_t>(std::ldexp(F, 53));
+  const int K = 53 - Exp;  // A = M / 2^K; A < 2^50 makes K at least 4
+  if (K < 1 || K > 100) return false;
+  U128 P10 = 1;
+  for (int i = IntDigits; i < Precision; ++i) P10 *= 10;
+  const U128 Prod = static_cast<U128>(M) * P10;
+  auto Q = static_cast<uint64_t>(Prod >> K);
+  const U128 Rem = Prod & ((static_cast<U128>(1) << K) - 1);
+  const U128 Half = static_cast<U128>(1) << (K - 1);
+  if (Rem > Half || (Rem == Half && (Q & 1))) ++Q;
+  E = IntDigits;
+  if (static_cast<double>(Q) >= Pow10[Precision]) {  // 9.99... rounded up to 10
+    Q /= 10;
+    ++E;
+  }
+  char T[24];
+  int Nd = 0;
+  for (uint64_t v = Q; v != 0; v /= 10) T[Nd++] = static_cast<char>('0' + v % 10);
+  int Lo = 0;
+  while (Lo < Nd && T[Lo] == '0') ++Lo;
+  Len = 0;
+  for (int i = Nd - 1; i >= Lo; --i) D[Len++] = T[i];
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -229,7 +268,7 @@ std::string FloatToRoundStr(long double X, int Precision, int MaxIntDigits) {
   int E = 0;
   const double Dbl = static_cast<double>(X);
   const bool InDouble = static_cast<long double>(Dbl) == X;
-  if (InDouble && ShortDecimal(Dbl, Precision, D, Len, E)) {
+  if (InDouble && (ShortDecimal(Dbl, Precision, D, Len, E) || RoundedDecimal(Dbl, Precision, D, Len, E))) {
     // the digits as they stand
   } else if (InDouble) {
     // A value that a double holds exactly goes through to_chars, which rounds as printf
