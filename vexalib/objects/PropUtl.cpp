@@ -688,7 +688,8 @@ int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::T
 int ClassSumStringLength(const TObject* Obj) {
   int sum = 0;
   for (PPropInfo p : PropsOf(Obj))
-    if (p->Kind() == tkLString) sum += static_cast<int>(p->GetStr(Obj).size());
+    if (p->Kind() == tkLString)
+      sum += static_cast<int>(p->GetStrView ? p->GetStrView(Obj).size() : p->GetStr(Obj).size());
   return sum;
 }
 

@@ -625,7 +625,9 @@ void TVXObj::SetFieldsLen(int32_t n) {
 void TVXObj::CountFieldsLen(bool Recursive) {
   const TClassLayout& layout = LayoutOf(ClassType());
   int64_t n = GetMinRecLen();
-  for (PPropInfo p : layout.LongStrings) n += static_cast<int64_t>(TypInfo::GetStrProp(this, p).size());
+  // The length in place where the field lends its characters, without a copy.
+  for (PPropInfo p : layout.LongStrings)
+    n += static_cast<int64_t>(p->GetStrView ? p->GetStrView(this).size() : TypInfo::GetStrProp(this, p).size());
   SetFieldsLen(static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max())));
   if (Recursive && GetChildType() == ctObjChildren)
     for (TVXObj* c : List()) c->CountFieldsLen(true);
