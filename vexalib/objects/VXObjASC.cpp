@@ -139,7 +139,7 @@ void WriteBlock(TVXObj* X, TLineWriter& W, TStreamOptions& O) {
   for (int i = 0; i < props.Count(); ++i) {
     const TypInfo::TPropInfo* p = props[i];
     const std::string_view name = std::string_view(p->Name).substr(0, MaxLine);
-    PropUtl::ClassGetPropStr(X, i, value);
+    PropUtl::GetPropText(X, p, value);
     // A text field that holds line breaks goes over continuation lines like a memo, so
     // that no part of it stands on a line of its own.
     const VXObjDes::TVXObjFldDesc* fld = FieldOf(desc, i);
