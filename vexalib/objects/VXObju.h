@@ -382,6 +382,12 @@ class TVXObjActions : public Classes::TComponent {
 class TVXObj : public Classes::TComponent {
   VX_CLASS(TVXObj, Classes::TComponent);
 
+ private:
+  // Declared first, so that they sit in the unused tail of TComponent's storage (a sample
+  // object is 8 bytes smaller).
+  bool FInOwnerList = false;
+  bool FDestroying = false;
+
  public:
   ~TVXObj() override;
   void AfterConstruction() override;
@@ -775,8 +781,6 @@ class TVXObj : public Classes::TComponent {
   int32_t FLockCount = 0;
   int32_t FPendingCount = 0;
   uint32_t FState = 0;
-  bool FInOwnerList = false;
-  bool FDestroying = false;
   mutable TVXObj* FOwnerObj = nullptr;
 };
 
