@@ -465,7 +465,7 @@ void TVXObj::BeforeDestruction() {
   if (FExtra) FExtra->DataStream.reset();
   FreeRec();
   FRecSize = 0;
-  System::FreeAndNil(FFields);
+  if (FExtra) System::FreeAndNil(FExtra->Fields);
   if (FExtra) System::FreeAndNil(FExtra->Actions);
   inherited::BeforeDestruction();
 }
@@ -482,7 +482,7 @@ void TVXObj::DestroyChildren() {
 void TVXObj::Notification(TComponent* AComponent, Classes::TOperation Operation) {
   if (Operation != Classes::opRemove || !AComponent) return;
   RemoveFreeNotification(AComponent);
-  if (AComponent == FFields) FFields = nullptr;
+  if (FExtra && AComponent == FExtra->Fields) FExtra->Fields = nullptr;
   if (FExtra && AComponent == FExtra->Actions) FExtra->Actions = nullptr;
 }
 
