@@ -128,13 +128,15 @@ class TSample : public VXObju::TVXObj {
   VX_CLASS(TSample, VXObju::TVXObj);
 
  public:
-  int32_t FVial = 0;
-  double FInjVolume = 0;
-  TSampleKind FKind = skUnknown;
-  std::string FMethodFile;
-  int32_t FAcquired = 0;
+  // Members from the widest down, so that the long double takes no padding (a file holds
+  // a great many samples); the fields' order in the record is DeclareProps's.
   long double FDilution = 0;
+  double FInjVolume = 0;
   System::Currency FAmount{};
+  std::string FMethodFile;
+  int32_t FVial = 0;
+  int32_t FAcquired = 0;
+  TSampleKind FKind = skUnknown;
 
   // The record name.
   System::ShortString<20> GetSampleName() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -217,20 +218,9 @@ int32_t StrToSet(const std::string& Text, const Classes::TStrings* Names) {
 namespace {
 
 std::string PropText(const TObject* Obj, PPropInfo P) {
-  switch (P->Kind()) {
-    case tkInteger:
-    case tkSet:
-      return std::to_string(P->GetOrd(Obj));
-    case tkEnumeration:
-      return GetEnumName(P->PropType, P->GetOrd(Obj));
-    case tkFloat:
-      return Stru::FloatToRoundStr(P->GetFloat(Obj), 6, 0);
-    case tkString:
-    case tkLString:
-      return P->GetStr(Obj);
-    default:
-      return "";
-  }
+  std::string Text;
+  GetPropText(Obj, P, Text);
+  return Text;
 }
 
 int SetPropText(TObject* Obj, PPropInfo P, const std::string& Text) {
@@ -260,10 +250,38 @@ int SetPropText(TObject* Obj, PPropInfo P, const std::string& Text) {
 
 }  // namespace
 
+void GetPropText(const TObject* Obj, PPropInfo P, std::string& Text) {
+  switch (P->Kind()) {
+    case tkInteger:
+    case tkSet: {
+      char buf[16];
+      const auto r = std::to_chars(buf, buf + sizeof buf, P->GetOrd(Obj));
+      Text.assign(buf, r.ptr);
+      return;
+    }
+    case tkEnumeration:
+      Text = GetEnumName(P->PropType, P->GetOrd(Obj));
+      return;
+    case tkFloat:
+      Text = Stru::FloatToRoundStr(P->GetFloat(Obj), 6, 0);
+      return;
+    case tkString:
+    case tkLString:
+      if (P->GetStrView)
+        Text.assign(P->GetStrView(Obj));
+      else
+        Text = P->GetStr(Obj);
+      return;
+    default:
+      Text.clear();
+      return;
+  }
+}
+
 bool ClassGetPropStr(const TObject* Obj, int Index, std::string& Text) {
   PPropInfo p = PropsOf(Obj).At(Index);
   if (!p) return false;
-  Text = PropText(Obj, p);
+  GetPropText(Obj, p, Text);
   return true;
 }
 
@@ -688,7 +706,8 @@ int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::T
 int ClassSumStringLength(const TObject* Obj) {
   int sum = 0;
   for (PPropInfo p : PropsOf(Obj))
-    if (p->Kind() == tkLString) sum += static_cast<int>(p->GetStr(Obj).size());
+    if (p->Kind() == tkLString)
+      sum += static_cast<int>(p->GetStrView ? p->GetStrView(Obj).size() : p->GetStr(Obj).size());
   return sum;
 }
 

@@ -70,6 +70,8 @@ int32_t StrToSet(const std::string& Text, const Classes::TStrings* Names);
 
 // False when Index is outside the list; else true and the text form ("" for kinds without one).
 bool ClassGetPropStr(const TObject* Obj, int Index, std::string& Text);
+// The text form of property P of Obj into Text, as ClassGetPropStr gives it.
+void GetPropText(const TObject* Obj, PPropInfo P, std::string& Text);
 // As ClassGetPropStr; Name receives the property name cut to MaxLen characters.
 bool ClassGetPropNameAndValue(const TObject* Obj, int Index, std::string& Name, std::string& Value, int MaxLen);
 // Sets the property from its text form. 0 when the property does not exist; otherwise

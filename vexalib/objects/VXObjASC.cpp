@@ -64,14 +64,13 @@ constexpr std::size_t FlushAt = 64 * 1024;
 
 class TLineWriter {
  public:
-  explicit TLineWriter(Classes::TStream& AStream) : FStream(AStream) { FBuf.reserve(FlushAt + 1024); }
+  // Room for FlushAt bytes and one more line of at most MaxLine characters and CR LF.
+  explicit TLineWriter(Classes::TStream& AStream)
+      : FStream(AStream), FBuf(new char[FlushAt + std::size_t(MaxLine) + 2]) {}
   // Appends Indent, the parts and CR LF; the line (without CR LF) cut to 255 characters.
   void Line(std::string_view Indent, std::string_view A, std::string_view B = {}, std::string_view C = {}) {
-    const std::size_t start = FBuf.size();
-    const std::size_t n = std::min(Indent.size() + A.size() + B.size() + C.size(), std::size_t(MaxLine));
-    FBuf.resize(start + n + 2);
-    char* out = FBuf.data() + start;
-    std::size_t room = n;
+    char* out = FBuf.get() + FLen;
+    std::size_t room = MaxLine;
     for (const std::string_view part : {Indent, A, B, C}) {
       const std::size_t k = std::min(part.size(), room);
       if (k == 0) continue;  // an empty part may have no data pointer
@@ -81,17 +80,19 @@ class TLineWriter {
     }
     out[0] = '\r';
     out[1] = '\n';
-    if (FBuf.size() >= FlushAt) Flush();
+    FLen = static_cast<std::size_t>(out + 2 - FBuf.get());
+    if (FLen >= FlushAt) Flush();
   }
   void Flush() {
-    if (FBuf.empty()) return;
-    FStream.WriteBuffer(FBuf.data(), static_cast<int32_t>(FBuf.size()));
-    FBuf.clear();
+    if (FLen == 0) return;
+    FStream.WriteBuffer(FBuf.get(), static_cast<int32_t>(FLen));
+    FLen = 0;
   }
 
  private:
   Classes::TStream& FStream;
-  std::string FBuf;
+  std::unique_ptr<char[]> FBuf;
+  std::size_t FLen = 0;
 };
 
 // The field descriptor of property index Index of X, or none.
@@ -138,7 +139,7 @@ void WriteBlock(TVXObj* X, TLineWriter& W, TStreamOptions& O) {
   for (int i = 0; i < props.Count(); ++i) {
     const TypInfo::TPropInfo* p = props[i];
     const std::string_view name = std::string_view(p->Name).substr(0, MaxLine);
-    PropUtl::ClassGetPropStr(X, i, value);
+    PropUtl::GetPropText(X, p, value);
     // A text field that holds line breaks goes over continuation lines like a memo, so
     // that no part of it stands on a line of its own.
     const VXObjDes::TVXObjFldDesc* fld = FieldOf(desc, i);

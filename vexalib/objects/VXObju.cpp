@@ -465,7 +465,7 @@ void TVXObj::BeforeDestruction() {
   if (FExtra) FExtra->DataStream.reset();
   FreeRec();
   FRecSize = 0;
-  System::FreeAndNil(FFields);
+  if (FExtra) System::FreeAndNil(FExtra->Fields);
   if (FExtra) System::FreeAndNil(FExtra->Actions);
   inherited::BeforeDestruction();
 }
@@ -482,7 +482,7 @@ void TVXObj::DestroyChildren() {
 void TVXObj::Notification(TComponent* AComponent, Classes::TOperation Operation) {
   if (Operation != Classes::opRemove || !AComponent) return;
   RemoveFreeNotification(AComponent);
-  if (AComponent == FFields) FFields = nullptr;
+  if (FExtra && AComponent == FExtra->Fields) FExtra->Fields = nullptr;
   if (FExtra && AComponent == FExtra->Actions) FExtra->Actions = nullptr;
 }
 
@@ -625,7 +625,9 @@ void TVXObj::SetFieldsLen(int32_t n) {
 void TVXObj::CountFieldsLen(bool Recursive) {
   const TClassLayout& layout = LayoutOf(ClassType());
   int64_t n = GetMinRecLen();
-  for (PPropInfo p : layout.LongStrings) n += static_cast<int64_t>(TypInfo::GetStrProp(this, p).size());
+  // The length in place where the field lends its characters, without a copy.
+  for (PPropInfo p : layout.LongStrings)
+    n += static_cast<int64_t>(p->GetStrView ? p->GetStrView(this).size() : TypInfo::GetStrProp(this, p).size());
   SetFieldsLen(static_cast<int32_t>(std::min<int64_t>(n, std::numeric_limits<int32_t>::max())));
   if (Recursive && GetChildType() == ctObjChildren)
     for (TVXObj* c : List()) c->CountFieldsLen(true);

@@ -383,6 +383,12 @@ class TVXObjActions : public Classes::TComponent {
 class TVXObj : public Classes::TComponent {
   VX_CLASS(TVXObj, Classes::TComponent);
 
+ private:
+  // Declared first, so that they sit in the unused tail of TComponent's storage (a sample
+  // object is 8 bytes smaller).
+  bool FInOwnerList = false;
+  bool FDestroying = false;
+
  public:
   ~TVXObj() override;
   void AfterConstruction() override;
@@ -738,13 +744,15 @@ class TVXObj : public Classes::TComponent {
   void ReleaseUsers() noexcept;
 
   // What most objects never use, kept out of line and made on first use: the file name
-  // (file objects), the data stream (data objects), users, actions, sorting, the handle,
-  // the notification bookkeeping and a child not yet placed in a sorted list.
+  // (file objects), the data stream (data objects), users, actions, the field objects
+  // (GetFields), sorting, the handle, the notification bookkeeping and a child not yet
+  // placed in a sorted list.
   struct TVXObjExtra {
     std::string FileName;
     System::TOwned<Classes::TStream> DataStream;
     std::unique_ptr<std::vector<System::TObject*>> Users;
     TVXObjActions* Actions = nullptr;
+    TVXObjFields* Fields = nullptr;
     TVXObjCompare SortProc = nullptr;
     TVXObj* Unplaced = nullptr;
     int32_t UnplacedAt = -1;
@@ -775,13 +783,10 @@ class TVXObj : public Classes::TComponent {
   std::unique_ptr<std::vector<TVXObj*>> FChildren;
   VXObjDes::TVXObjDesc* FDesc = nullptr;
   mutable std::unique_ptr<TVXObjExtra> FExtra;
-  TVXObjFields* FFields = nullptr;
   mutable int32_t FActiveChildIndex = -1;
   int32_t FLockCount = 0;
   int32_t FPendingCount = 0;
   uint32_t FState = 0;
-  bool FInOwnerList = false;
-  bool FDestroying = false;
   mutable TVXObj* FOwnerObj = nullptr;
 };
 

@@ -54,7 +54,7 @@ std::string UsrValueFromStored(const TVXObjFldDesc& D, const std::string& V) {
 // Fields
 
 TVXObjFields* TVXObj::GetFields() {
-  if (!FFields) {
+  if (!XR().Fields) {
     TVXObjFields* fields = TVXObjFields::Create(this);
     try {
       for (int i = 0; i < GetFieldCount(); ++i) TVXObjField::Create(fields, FDesc->GetField(i)->GetName());
@@ -62,9 +62,9 @@ TVXObjFields* TVXObj::GetFields() {
       fields->Free();
       throw;
     }
-    FFields = fields;
+    X().Fields = fields;
   }
-  return FFields;
+  return XR().Fields;
 }
 
 int TVXObj::GetFieldCount() const { return FDesc ? FDesc->GetFieldCount() : 0; }
@@ -110,7 +110,7 @@ void TVXObj::SetValuesSourceField(const std::string& Name, TVXObj* Obj) {
 }
 
 std::string TVXObj::GetFieldUsrValue(int i) {
-  if (FFields) return FFields->GetField(i)->GetUsrValue();
+  if (TVXObjFields* fields = XR().Fields) return fields->GetField(i)->GetUsrValue();
   const TVXObjFldDesc* d = FDesc->GetField(i);
   return UsrValueFromStored(*d, StoredText(this, d->GetPropIndex()));
 }

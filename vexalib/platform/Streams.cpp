@@ -547,6 +547,7 @@ int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  if (Offset == 0 && Origin == soCurrent) return FPosition;  // Position(): asked once a record
   const int64_t End = Origin == soEnd ? Size() : 0;
   const int64_t Target = SeekTarget(Offset, Origin, FPosition, End);
   if (Target < FBufStart || Target > FBufStart + FBufLen) FlushBuffer();

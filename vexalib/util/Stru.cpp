@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "vexalib/platform/SysUtils.h"
 
@@ -89,6 +90,83 @@ std::string Printf(const char* Format, A... Args) {
 std::string NonFiniteText(long double X) {
   if (std::isnan(X)) return "NAN";
   return X < 0 ? "-INF" : "INF";
+}
+
+// The digits and the decimal exponent of the text T ("-d.ddde+x"), trailing zeros left
+// out: X = 0.D * 10^E.
+void ScientificDigits(const char* T, char (&D)[32], int& Len, int& E) {
+  Len = 0;
+  const char* c = T;
+  for (; *c != 'e'; ++c)
+    if (IsDigit(*c) && Len < static_cast<int>(sizeof D)) D[Len++] = *c;
+  const bool NegExp = *++c == '-';
+  int X10 = 0;
+  while (*++c) X10 = X10 * 10 + (*c - '0');
+  E = (NegExp ? -X10 : X10) + 1;
+  while (Len > 0 && D[Len - 1] == '0') --Len;
+}
+
+// A value with at most 4 decimals and at most Precision significant digits, such as most
+// field values, is n / 10^k with an integer n: its digits are n's, with no rounding. x * 10
+// is exact in a long double for k up to 4 (53 bits of x and at most 10 of 5^k).
+bool ShortDecimal(double X, int Precision, char (&D)[32], int& Len, int& E) {
+  long double M = std::fabs(static_cast<long double>(X));
+  int K = 0;
+  while (M != std::truncl(M)) {
+    if (++K > 4) return false;
+    M *= 10;
+  }
+  if (M >= 1e18L) return false;
+  auto N = static_cast<uint64_t>(M);
+  char T[24];
+  int Nd = 0;
+  for (uint64_t v = N; v != 0; v /= 10) T[Nd++] = static_cast<char>('0' + v % 10);
+  int Lo = 0;  // trailing zeros
+  while (Lo < Nd && T[Lo] == '0') ++Lo;
+  if (Nd - Lo > Precision) return false;
+  Len = 0;
+  for (int i = Nd - 1; i >= Lo; --i) D[Len++] = T[i];
+  E = Nd - K;
+  return true;
+}
+
+// A normal double from 1 up to 10^Precision (Precision at most 15), rounded to Precision
+// significant digits in exact integer arithmetic, ties to even as printf rounds: X is
+// m * 2^-k (m below 2^53), so X * 10^t is m * 10^t / 2^k, whose quotient and remainder are
+// exact in 128 bits.
+bool RoundedDecimal(double X, int Precision, char (&D)[32], int& Len, int& E) {
+  __extension__ typedef unsigned __int128 U128;  // a GCC and Clang type
+  static constexpr double Pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double A = std::fabs(X);
+  if (Precision > 15 || !(A >= 1) || A >= Pow10[Precision]) return false;
+  int IntDigits = 1;
+  while (IntDigits < Precision && A >= Pow10[IntDigits]) ++IntDigits;
+  int Exp = 0;
+  const double F = std::frexp(A, &Exp);  // A = F * 2^Exp, F in [0.5, 1)
+  const auto M = static_cast<uint64_t>(std::ldexp(F, 53));
+  const int K = 53 - Exp;  // A = M / 2^K; A < 2^50 makes K at least 4
+  if (K < 1 || K > 100) return false;
+  U128 P10 = 1;
+  for (int i = IntDigits; i < Precision; ++i) P10 *= 10;
+  const U128 Prod = static_cast<U128>(M) * P10;
+  auto Q = static_cast<uint64_t>(Prod >> K);
+  const U128 Rem = Prod & ((static_cast<U128>(1) << K) - 1);
+  const U128 Half = static_cast<U128>(1) << (K - 1);
+  if (Rem > Half || (Rem == Half && (Q & 1))) ++Q;
+  E = IntDigits;
+  if (static_cast<double>(Q) >= Pow10[Precision]) {  // 9.99... rounded up to 10
+    Q /= 10;
+    ++E;
+  }
+  char T[24];
+  int Nd = 0;
+  for (uint64_t v = Q; v != 0; v /= 10) T[Nd++] = static_cast<char>('0' + v % 10);
+  int Lo = 0;
+  while (Lo < Nd && T[Lo] == '0') ++Lo;
+  Len = 0;
+  for (int i = Nd - 1; i >= Lo; --i) D[Len++] = T[i];
+  return true;
 }
 
 }  // namespace
@@ -181,44 +259,48 @@ double StringToReal(const std::string& S) { return SToR(S); }
 std::string FloatToRoundStr(long double X, int Precision, int MaxIntDigits) {
   if (!std::isfinite(X)) return NonFiniteText(X);
   Precision = std::clamp(Precision, 1, 18);
+  if (X == 0) return "0";
   // Sign, significant digits D (no trailing zeros) and the exponent E of the decimal
-  // point relative to the first digit. printf rounds the exact binary value once, to
+  // point relative to the first digit. The exact binary value is rounded once, to
   // Precision digits, so no rounding of already rounded digits takes place.
-  // A value that a double holds exactly goes through to_chars, which rounds as printf
-  // does and costs a fraction of its time (the object files write many such floats).
-  std::string D;
+  char D[32];
+  int Len = 0;
   int E = 0;
-  if (X != 0) {
+  const double Dbl = static_cast<double>(X);
+  const bool InDouble = static_cast<long double>(Dbl) == X;
+  if (InDouble && (ShortDecimal(Dbl, Precision, D, Len, E) || RoundedDecimal(Dbl, Precision, D, Len, E))) {
+    // the digits as they stand
+  } else if (InDouble) {
+    // A value that a double holds exactly goes through to_chars, which rounds as printf
+    // does and costs a fraction of its time; a long double that a double cannot hold goes
+    // through printf.
     char Buf[64];
-    std::string Long;
-    const char* T = Buf;
-    const double Dbl = static_cast<double>(X);
-    if (static_cast<long double>(Dbl) == X) {
-      const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific, Precision - 1);
-      *R.ptr = '\0';
-    } else {
-      Long = Printf("%.*Le", Precision - 1, X);
-      T = Long.c_str();
-    }
-    // T is "-d.ddde+x"
-    const char* c = T;
-    for (; *c != 'e'; ++c)
-      if (IsDigit(*c)) D += *c;
-    const bool NegExp = *++c == '-';
-    int X10 = 0;
-    while (*++c) X10 = X10 * 10 + (*c - '0');
-    E = (NegExp ? -X10 : X10) + 1;
-    while (!D.empty() && D.back() == '0') D.pop_back();
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf - 1, Dbl, std::chars_format::scientific, Precision - 1);
+    *R.ptr = '\0';
+    ScientificDigits(Buf, D, Len, E);
+  } else {
+    ScientificDigits(Printf("%.*Le", Precision - 1, X).c_str(), D, Len, E);
   }
   if (MaxIntDigits != 0 && MaxIntDigits < E) return "0";
-  std::string R = D;
-  if (R.empty()) return "0";
-  if (E < 0) R.insert(0, static_cast<std::size_t>(-E), '0');
-  if (E > 0 && Length(R) < E) R.append(static_cast<std::size_t>(E - Length(R)), '0');
-  if (Length(R) > E)
-    R.insert(static_cast<std::size_t>(std::max(E, 0)), 1, SysUtils::FormatSettings.DecimalSeparator);
-  if (R[0] == SysUtils::FormatSettings.DecimalSeparator) R.insert(0, 1, '0');
-  if (X < 0) R.insert(0, 1, '-');
+  if (Len == 0) return "0";
+  // [-][0.][zeros]digits[zeros] with the separator after the E-th digit when digits follow it.
+  const char Sep = SysUtils::FormatSettings.DecimalSeparator;
+  std::string R;
+  R.reserve(static_cast<std::size_t>(Len + std::abs(E) + 3));
+  if (X < 0) R += '-';
+  if (E <= 0) {
+    R += '0';
+    R += Sep;
+    R.append(static_cast<std::size_t>(-E), '0');
+    R.append(D, static_cast<std::size_t>(Len));
+  } else if (Len <= E) {
+    R.append(D, static_cast<std::size_t>(Len));
+    R.append(static_cast<std::size_t>(E - Len), '0');
+  } else {
+    R.append(D, static_cast<std::size_t>(E));
+    R += Sep;
+    R.append(D + E, static_cast<std::size_t>(Len - E));
+  }
   return R;
 }
 

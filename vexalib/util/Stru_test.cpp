@@ -215,6 +215,14 @@ TEST(StruFloatToRoundStr, FieldValuesAtSixDigits) {
       {0.0000152587890625L, "0.0000152588"},
       {1234565.0L + 1.0L / 1024, "1234570"},
       {5e-324, "0." + std::string(323, '0') + "494066"},
+      {100000.5L, "100000"},
+      {100001.5L, "100002"},
+      // A few decimals are written as they stand; a date-time rounds.
+      {1.25L, "1.25"},
+      {-7.0625L, "-7.0625"},
+      {46012.123456789, "46012.1"},
+      {46012.99999, "46013"},
+      {9.9999996, "10"},
   };
   for (const auto& [X, Text] : Cases) EXPECT_EQ(FloatToRoundStr(X, 6, 0), Text) << static_cast<double>(X);
 }
