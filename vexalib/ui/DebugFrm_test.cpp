@@ -19,6 +19,7 @@
 #include "vexalib/logging/PortLog.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Messages.h"
+#include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
 #include "vexalib/platform/Threads.h"
 #include "vexalib/util/Links.h"
@@ -97,6 +98,12 @@ TEST_F(DebugFormTest, EachTextIsShownAndWrittenToDebugLogAsItComes) {
   EXPECT_EQ(DebugForm, nullptr);
   DebugFormLog("no window");  // nothing, and no harm
   EXPECT_EQ(LogFile(), "Detector ready\r\nLamp on\r\n");
+}
+
+TEST_F(DebugFormTest, ADebugLogThatCannotBeMadeFailsTheCreation) {
+  std::filesystem::create_directory(Tmp.File("DEBUG.LOG"));
+  EXPECT_THROW(TDebugForm::Create(nullptr), SysUtils::EFCreateError);
+  EXPECT_EQ(DebugForm, nullptr);
 }
 
 TEST_F(DebugFormTest, TheMemoIsTrimmedWheneverItHoldsFiftyLinesOrMore) {
