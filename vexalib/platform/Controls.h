@@ -9,7 +9,9 @@
 // Simulate* functions produce them as a desktop toolkit would: keys go to the form first
 // when its KeyPreview is on, then to the focused control; Enter and Escape that the
 // focused control does not want press the form's default and cancel buttons; mouse
-// presses go to the control under the point.
+// presses go to the control under the point, and while a button is held its moves and
+// release go to the control it was pressed on (the capture). A control hook installed on
+// a form sees its controls' messages before they do (see the end of this file).
 #pragma once
 
 #include <cstdint>
