@@ -43,12 +43,19 @@ std::string Show(const std::vector<TTone>& T) {
 // Every component of a test plays into Sink.
 class BeeperTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetSoundSink(&Sink); }
-  void TearDown() override { SetSoundSink(nullptr); }
+  // The sink is in place before the component is made, so no device route is tried.
+  void SetUp() override {
+    SetSoundSink(&Sink);
+    Beeper.reset(TBTBeeper::Create(nullptr));
+  }
+  void TearDown() override {
+    Beeper.reset();
+    SetSoundSink(nullptr);
+  }
 
   TestTemp::TTempDir Tmp{"beeper"};
   TRecordingSink Sink;
-  System::TOwned<TBTBeeper> Beeper{TBTBeeper::Create(nullptr)};
+  System::TOwned<TBTBeeper> Beeper;
 };
 
 TEST_F(BeeperTest, TheThirteenTunesPlayTheirTones) {
@@ -84,6 +91,7 @@ TEST_F(BeeperTest, TheThirteenTunesPlayTheirTones) {
 }
 
 TEST_F(BeeperTest, BeatDurationSetsTheLengthOfBeepAndPause) {
+  ASSERT_EQ(SoundRoute(), srSink);
   EXPECT_EQ(Beeper->BeatMilliseconds(), 1000u);
   Beeper->SetBeatDuration(bd_2000);
   Beeper->Beep(440);
