@@ -108,12 +108,13 @@ struct TProgram {
   TOneInstance* One = nullptr;
   std::vector<std::vector<std::string>> Received;
 
-  explicit TProgram(std::vector<std::string> Args = {}) {
+  explicit TProgram(std::vector<std::string> Args = {}, bool Halt = false) {
     Args.insert(Args.begin(), "lab");
     std::vector<const char*> argv;
     for (const std::string& a : Args) argv.push_back(a.c_str());
     MyLib::SetParams(static_cast<int>(argv.size()), argv.data());
     One = TOneInstance::Create(Form.get());
+    One->SetUseHaltToExit(Halt);
     One->OnInstanceStarted = System::MakeEvent<&TProgram::Started>(this);
     Form->BeginLoading();
     Form->EndLoading();
@@ -163,9 +164,11 @@ class OneInstTest : public ::testing::Test {
     });
   }
   // A later start in a child: 0 when it handed over and ended, 2 when it ran as the first.
-  pid_t LaterStart(std::vector<std::string> Args) {
-    return Fork([Args] {
-      TProgram p(Args);
+  // With Halt it must end inside the start (std::exit(0)); getting back from it is 4.
+  pid_t LaterStart(std::vector<std::string> Args, bool Halt = false) {
+    return Fork([Args, Halt] {
+      TProgram p(Args, Halt);
+      if (Halt) return 4;
       if (p.One->HandedOver() && !p.One->IsFirstInstance() && Messages::Application()->Terminated()) return 0;
       return p.One->IsFirstInstance() ? 2 : 3;
     });
@@ -181,7 +184,7 @@ class OneInstTest : public ::testing::Test {
 };
 
 TEST_F(OneInstTest, LaterStartsHandTheirParametersToTheFirstAndEnd) {
-  const pid_t first = FirstInstance(3);
+  const pid_t first = FirstInstance(6);
   ASSERT_TRUE(WaitForFile(Tmp.File("ready")));
   EXPECT_EQ(ExitCode(LaterStart({"a.vxf", "b.vxf"})), 0);
   std::vector<std::string> eleven;
@@ -189,8 +192,16 @@ TEST_F(OneInstTest, LaterStartsHandTheirParametersToTheFirstAndEnd) {
   EXPECT_EQ(ExitCode(LaterStart(eleven)), 0);
   // A third start: the first instance still has its block mapped.
   EXPECT_EQ(ExitCode(LaterStart({})), 0);
+  EXPECT_EQ(ExitCode(LaterStart({"halt.vxf"}, true)), 0);
+  // Two starts at once take turns on the semaphore; neither is lost.
+  const pid_t x = LaterStart({"x.vxf"}), y = LaterStart({"y.vxf"});
+  EXPECT_EQ(ExitCode(x), 0);
+  EXPECT_EQ(ExitCode(y), 0);
   ASSERT_EQ(ExitCode(first), 0);
-  EXPECT_EQ(ReadAll(Tmp.File("received")), "a.vxf|b.vxf|\nf1|f2|f3|f4|f5|f6|f7|f8|f9|f10|\n\n");
+  const std::string got = ReadAll(Tmp.File("received"));
+  const std::string head = "a.vxf|b.vxf|\nf1|f2|f3|f4|f5|f6|f7|f8|f9|f10|\n\nhalt.vxf|\n";
+  EXPECT_EQ(got.substr(0, head.size()), head);
+  EXPECT_TRUE(got.substr(head.size()) == "x.vxf|\ny.vxf|\n" || got.substr(head.size()) == "y.vxf|\nx.vxf|\n") << got;
   // The first instance took its names with it.
   EXPECT_LT(::shm_open(InstanceNames(Exe, ::geteuid()).Block.c_str(), O_RDONLY, 0), 0);
 }
