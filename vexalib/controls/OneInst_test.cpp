@@ -257,6 +257,40 @@ TEST_F(OneInstTest, AnotherUsersBlockIsNotTouched) {
   ::sem_unlink(nobody.Semaphore.c_str());
 }
 
+TEST_F(OneInstTest, ABlockPlantedByAnotherUserIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a second user";
+  const std::string block = InstanceNames(Exe, 0).Block;
+  const std::string theirs = Tmp.File("theirs");
+  ::mkdir(theirs.c_str(), 0700);
+  ::chmod(Tmp.Path().c_str(), 0711);
+  const pid_t planter = Fork([&] {
+    TestTemp::TUnprivileged user(theirs);
+    if (!user.Why().empty()) return 10;
+    const int fd = ::shm_open(block.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || ::fchmod(fd, 0666) != 0) return 11;
+    ::close(fd);
+    return 0;
+  });
+  const int rc = ExitCode(planter);
+  if (rc == 10) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  ASSERT_EQ(rc, 0);
+  std::vector<std::string> reports;
+  Msgu::SetMsgProc(Msgu::mpSysError, Msgu::TSysErrorProc([&](const std::string& T) { reports.push_back(T); }));
+  {
+    TProgram p({"a.vxf"});
+    EXPECT_TRUE(p.One->IsFirstInstance());
+    EXPECT_FALSE(p.One->HandedOver());
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("is not this user's own"), std::string::npos) << reports[0];
+  struct stat st {};
+  const int fd = ::shm_open(block.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  ::close(fd);
+  EXPECT_EQ(st.st_size, 0) << "nothing was written into it";
+}
+
 TEST_F(OneInstTest, OnlyOneComponentMayExist) {
   System::TOwned<TOneInstance> one(TOneInstance::Create(nullptr));
   try {
