@@ -489,17 +489,17 @@ class TLexer {
         }
       } else if (c == '#') {
         ++FPos;
-        int v = 0;
+        uint32_t v = 0;  // at most 8 digits: no overflow
         std::size_t digits = 0;
         if (FPos < FText.size() && FText[FPos] == '$') {
           ++FPos;
           while (FPos < FText.size() && HexValue(FText[FPos]) >= 0 && digits < 8) {
-            v = v * 16 + HexValue(FText[FPos++]);
+            v = v * 16 + static_cast<uint32_t>(HexValue(FText[FPos++]));
             ++digits;
           }
         } else {
           while (FPos < FText.size() && IsDigit(FText[FPos]) && digits < 8) {
-            v = v * 10 + (FText[FPos++] - '0');
+            v = v * 10 + static_cast<uint32_t>(FText[FPos++] - '0');
             ++digits;
           }
         }

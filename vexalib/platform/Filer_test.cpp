@@ -295,8 +295,6 @@ TEST_F(FilerTest, PublishedMethodsAreFoundByNameAndCodeThroughTheClass) {
 
 TEST_F(FilerTest, MalformedTextGivesTheLineAndLeavesNothingMade) {
   const std::string head = "object Form: TKindRoot\n  object A: TKindComp\n";
-  std::string deep = "object Form: TKindRoot\n";
-  for (int i = 0; i < MaxFormNesting; ++i) deep += "object C" + std::to_string(i) + ": TKindComp\n";
   struct TCase {
     std::string Text;
     std::string Message;
@@ -313,6 +311,7 @@ TEST_F(FilerTest, MalformedTextGivesTheLineAndLeavesNothingMade) {
       {head + "    Short = '123456789'\n  end\nend\n", "line 3: string longer than 8 characters for Short"},
       {head + "    Text = 'open\n  end\nend\n", "line 3: unterminated string"},
       {head + "    Text = #256\n  end\nend\n", "line 3: invalid character code in a string"},
+      {head + "    Text = #$FFFFFFFF\n  end\nend\n", "line 3: invalid character code in a string"},
       {head + "    Sub.Data = {0F1}\n  end\nend\n", "line 3: odd number of hex digits in binary data"},
       {head + "    Sub.Nothing.Size = 1\n  end\nend\n", "line 3: TKindSub has no property Nothing"},
       {head + "    Int.Size = 1\n  end\nend\n", "line 3: Int of TKindComp has no properties"},
@@ -328,7 +327,6 @@ TEST_F(FilerTest, MalformedTextGivesTheLineAndLeavesNothingMade) {
       {"thing Form: TKindRoot\nend\n", "line 1: 'object' expected"},
       {"", "line 1: unexpected end of file, 'object' expected"},
       {"object X: TStringList\nend\n", "line 1: TStringList is not a component class"},
-      {deep, "line " + std::to_string(MaxFormNesting + 1) + ": objects nested deeper than 64"},
       {head + "    Text = '" + std::string(MaxFormValueLength + 1, 'x') + "'\n  end\nend\n",
        "line 3: value longer than 16777216 bytes"},
       {head + "    Text = 'a' +\n  'b' + 'c' + 9\n  end\nend\n", "line 4: a string expected after '+'"},

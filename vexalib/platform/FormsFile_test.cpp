@@ -138,6 +138,35 @@ TEST(FormsFile, AFormFileThatCannotBeReadLeavesNoForm) {
                                         form.get()),
                Classes::EParserError);
   EXPECT_EQ(form->ComponentCount(), 0);
+  // Panels in panels: 64 levels of objects are read, the 65th is refused.
+  auto nested = [](int Levels) {
+    std::string text = "object F: TForm\n";
+    for (int i = 1; i < Levels; ++i) text += "object P" + std::to_string(i) + ": TPanel\n";
+    for (int i = 0; i < Levels; ++i) text += "end\n";
+    return text;
+  };
+  Classes::TextToComponent(nested(Classes::MaxFormNesting), form.get());
+  EXPECT_EQ(form->ComponentCount(), Classes::MaxFormNesting - 1);
+  System::TOwned<Forms::TForm> deep(Forms::TForm::Create(nullptr));
+  try {
+    Classes::TextToComponent(nested(Classes::MaxFormNesting + 1), deep.get());
+    ADD_FAILURE() << "no error";
+  } catch (const Classes::EParserError& e) {
+    EXPECT_EQ(e.Message(), "line 65: objects nested deeper than 64");
+  }
+  EXPECT_EQ(deep->ComponentCount(), 0);
+}
+
+TEST(FormsFile, TabOrdersReadApplyOnceAllControlsAreThere) {
+  System::TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
+  Classes::TextToComponent("object F: TForm\n"
+                           "  object A: TEdit\n    TabOrder = 2\n  end\n"
+                           "  object B: TEdit\n    TabOrder = 1\n  end\n"
+                           "  object C: TEdit\n    TabOrder = 0\n  end\n"
+                           "end\n",
+                           form.get());
+  for (auto [name, order] : {std::pair("A", 2), std::pair("B", 1), std::pair("C", 0)})
+    EXPECT_EQ(static_cast<TWinControl*>(form->FindComponent(name))->TabOrder(), order) << name;
 }
 
 TEST(FormsFile, APictureKeepsItsImageInTheFormFile) {
