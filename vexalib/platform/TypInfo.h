@@ -9,6 +9,7 @@
 //     static void DeclareProps(TypInfo::TPropDecl<TSample>& p) {
 //       p.Prop<&TSample::FA>("A");                              // a data member
 //       p.Prop<&TSample::GetB, &TSample::SetB>("B");            // a getter/setter pair
+//       p.Method<&TSample::BClick>("BClick");                     // a published method
 //     }
 //   };
 //
@@ -16,6 +17,8 @@
 // resolved at registration into a plain function pointer, so reading or writing a
 // property costs one indirect call. A class's list holds the inherited properties first,
 // then its own in declaration order; an entry keeps the same index in every descendant.
+// Published methods are the handlers that event properties can be bound to by name (form
+// files name them); TClassInfo::MethodAddress / MethodName look them up.
 #pragma once
 
 #include <cstdint>
