@@ -1,6 +1,7 @@
 #include "vexalib/platform/Controls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -681,7 +682,9 @@ int32_t TWinControl::TabOrder() const noexcept {
 }
 
 void TWinControl::SetTabOrder(int32_t Value) {
-  if (!Parent()) {
+  // Without a parent, and while a form file is read (the later controls are not in the
+  // tab list yet), the order waits: for the parent, and for the parent's Loaded.
+  if (!Parent() || ComponentState().Contains(Classes::csReading)) {
     FTabOrderWanted = Value;
     return;
   }
@@ -771,6 +774,13 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::Loaded() {
   inherited::Loaded();
+  // The tab orders read for the children, all of them now read.
+  if (std::any_of(FTabList.begin(), FTabList.end(), [](const TWinControl* w) { return w->FTabOrderWanted >= 0; })) {
+    auto key = [](const TWinControl* w) { return w->FTabOrderWanted < 0 ? INT32_MAX : w->FTabOrderWanted; };
+    std::stable_sort(FTabList.begin(), FTabList.end(),
+                     [&](const TWinControl* a, const TWinControl* b) { return key(a) < key(b); });
+    for (TWinControl* w : FTabList) w->FTabOrderWanted = -1;
+  }
   Realign();
 }
 
