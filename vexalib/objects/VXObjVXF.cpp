@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXObjASC.h"
@@ -111,7 +111,9 @@ void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options, std::str
 
 // The bytes of the stream being read, fetched in blocks: the reader's many small reads
 // (a header, a field area) are served from memory. The blocks start small and double up
-// to 64 KiB, so a stream of many small top-level records is not read far ahead of each.
+// to 256 KiB, so a stream of many small top-level records is not read far ahead of each,
+// and a large block is one read of the stream's own (a file stream reads a block that size
+// straight into it, past its buffer).
 // When the read ends, however it ends, the stream is put back behind the bytes consumed,
 // so its position is that of reading piece by piece.
 class TReadSource {
@@ -149,14 +151,26 @@ class TReadSource {
     }
     const std::size_t avail = static_cast<std::size_t>(FBufStart + static_cast<int64_t>(FBufLen) - FPos);
     const std::size_t take = std::min(n, avail);
-    std::memcpy(Buffer, FBuf.data() + (FPos - FBufStart), take);
+    std::memcpy(Buffer, FBuf.get() + (FPos - FBufStart), take);
     FPos += static_cast<int64_t>(take);
     return static_cast<int32_t>(take);
+  }
+  // The next Count bytes in place (valid until the next read), consumed; none when the
+  // stream ends before them, and then nothing is consumed.
+  const uint8_t* Take(std::size_t Count) {
+    if (FPos < FBufStart || FPos + static_cast<int64_t>(Count) > FBufStart + static_cast<int64_t>(FBufLen)) {
+      if (Count >= MaxBlock) return nullptr;
+      Fill(Count);
+      if (FPos + static_cast<int64_t>(Count) > FBufStart + static_cast<int64_t>(FBufLen)) return nullptr;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(FBuf.get()) + (FPos - FBufStart);
+    FPos += static_cast<int64_t>(Count);
+    return p;
   }
 
  private:
   static constexpr std::size_t FirstBlock = 256;
-  static constexpr std::size_t MaxBlock = 64 * 1024;
+  static constexpr std::size_t MaxBlock = 256 * 1024;
 
   int32_t ReadFully(char* Out, int32_t Count) {
     int32_t done = 0;
@@ -171,16 +185,20 @@ class TReadSource {
   void Fill(std::size_t Need) {
     FBlock = FBlock == 0 ? FirstBlock : std::min(FBlock * 2, MaxBlock);
     const std::size_t want = std::max(FBlock, Need);
-    if (FBuf.size() < want) FBuf.resize(want);
+    if (FBufCap < want) {
+      FBuf.reset(new char[want]);
+      FBufCap = want;
+    }
     FBase.SetPosition(FPos);
     FBufStart = FPos;
-    FBufLen = static_cast<std::size_t>(ReadFully(FBuf.data(), static_cast<int32_t>(want)));
+    FBufLen = static_cast<std::size_t>(ReadFully(FBuf.get(), static_cast<int32_t>(want)));
   }
 
   Classes::TStream& FBase;
   int64_t FPos;
   int64_t FEnd;
-  std::vector<char> FBuf;
+  std::unique_ptr<char[]> FBuf;
+  std::size_t FBufCap = 0;
   int64_t FBufStart = 0;
   std::size_t FBufLen = 0;
   std::size_t FBlock = 0;
@@ -188,7 +206,7 @@ class TReadSource {
 
 // The part of the source up to End: reads stop there and Size() is End, so that every
 // length check against the bytes left also holds the enclosing record's bound.
-class TReadWindow : public Classes::TStream {
+class TReadWindow final : public Classes::TStream {
  public:
   TReadWindow(TReadSource& ASource, int64_t AEnd) : FSource(ASource), FEnd(AEnd) {}
   int32_t Read(void* Buffer, int32_t Count) override {
@@ -219,11 +237,26 @@ class TReadWindow : public Classes::TStream {
   }
   int64_t Size() override { return FEnd; }
   TReadSource& Source() noexcept { return FSource; }
+  // The next Count bytes in place, consumed; none (nothing consumed) when the window or
+  // the stream ends before them.
+  const uint8_t* Take(std::size_t Count) {
+    if (FEnd - FSource.Position() < static_cast<int64_t>(Count)) return nullptr;
+    return FSource.Take(Count);
+  }
 
  private:
   TReadSource& FSource;
   int64_t FEnd;
 };
+
+// The next N bytes of W: in place when they are there, else read into Spare, so that a
+// stream that ends before them raises the read error having consumed what it had.
+template <std::size_t N>
+const uint8_t* Next(TReadWindow& W, uint8_t (&Spare)[N]) {
+  if (const uint8_t* p = W.Take(N)) return p;
+  W.ReadBuffer(Spare, static_cast<int32_t>(N));
+  return Spare;
+}
 
 // Records nest at most this deep in one read: the reader recurses once per level.
 constexpr int MaxNesting = 1000;
@@ -235,9 +268,9 @@ bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj,
   const int64_t start = W.Position();
   if (start >= W.Size()) return false;
   TChangeLock lock(P);
-  uint8_t head[8];
   // A record cut inside its first 8 bytes is a truncation like any other.
-  if (W.Read(head, 8) < 8) ReadError();
+  uint8_t spare[8];
+  const uint8_t* head = Next(W, spare);
   const TVXRecID id = GetI32(head);
   const int32_t recLen = GetI32(head + 4);
   if (id == 0) return false;
@@ -263,7 +296,8 @@ bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj,
 void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth) {
   if (X->GetRecID() == VXRecTyp::VXFRecID) Raise(X, erRecordIntoFileObj, "VXF can not LoadRecFromStream");
   TChangeLock lock(X);
-  W.ReadBuffer(X->Rec() + VXRecTyp::rhFlags, VXRecTyp::VXRecHeaderLen - VXRecTyp::rhFlags);
+  uint8_t spare[VXRecTyp::VXRecHeaderLen - VXRecTyp::rhFlags];
+  std::memcpy(X->Rec() + VXRecTyp::rhFlags, Next(W, spare), sizeof spare);
   const int32_t fieldsLen = GetI32(X->Rec() + VXRecTyp::rhFieldsLen);
   const int32_t dataLen = GetI32(X->Rec() + VXRecTyp::rhDataLen);
   const int64_t fieldsEnd = RecStart + fieldsLen;
