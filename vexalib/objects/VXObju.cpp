@@ -504,7 +504,15 @@ void TVXObj::DestroyChildren() {
 }
 
 void TVXObj::Notification(TComponent* AComponent, Classes::TOperation Operation) {
-  if (Operation != Classes::opRemove || !AComponent) return;
+  if (!AComponent) return;
+  if (Operation == Classes::opInsert) {
+    // An object that comes with modified objects (a subtree moved here) marks its way up.
+    if (AComponent->FamilyMark() == VXObjFamilyMark &&
+        (static_cast<TVXObj*>(AComponent)->FState & (stModified | stModifiedBelow)))
+      static_cast<TVXObj*>(AComponent)->MarkModifiedBelow();
+    return;
+  }
+  if (Operation != Classes::opRemove) return;
   RemoveFreeNotification(AComponent);
   if (FExtra && AComponent == FExtra->Fields) FExtra->Fields = nullptr;
   if (FExtra && AComponent == FExtra->Actions) FExtra->Actions = nullptr;
@@ -733,13 +741,21 @@ void TVXObj::SetFlag(uint32_t Mask, bool On) {
   if (Mask & ofSelected) DoChange();
 }
 
+void TVXObj::MarkModifiedBelow() noexcept {
+  // An object already marked has its ancestors marked too.
+  for (TVXObj* p = GetOwnerObj(); p && !(p->FState & stModifiedBelow); p = p->GetOwnerObj())
+    p->FState |= stModifiedBelow;
+}
+
 bool TVXObj::GetModified() const {
+  // Only the subtrees that may hold a modified object are searched.
   std::vector<const TVXObj*> stack{this};
   while (!stack.empty()) {
     const TVXObj* o = stack.back();
     stack.pop_back();
     if (o->FState & stModified) return true;
-    for (const TVXObj* c : o->List()) stack.push_back(c);
+    if (o->FState & stModifiedBelow)
+      for (const TVXObj* c : o->List()) stack.push_back(c);
   }
   return false;
 }
@@ -747,17 +763,22 @@ bool TVXObj::GetModified() const {
 void TVXObj::SetModified(bool Value) {
   if (Value) {
     FState |= stModified;
+    MarkModifiedBelow();
     return;
   }
-  // Only objects with children of their own wait on the stack.
-  FState &= ~stModified;
-  std::vector<TVXObj*> stack{this};
+  // Only the subtrees that may hold a modified object are walked (a tree just loaded has
+  // its modified objects among the parents, never among the leaves).
+  const bool below = FState & stModifiedBelow;
+  FState &= ~(stModified | stModifiedBelow);
+  std::vector<TVXObj*> stack;
+  if (below) stack.push_back(this);
   while (!stack.empty()) {
     TVXObj* o = stack.back();
     stack.pop_back();
     for (TVXObj* c : o->List()) {
-      c->FState &= ~stModified;
-      if (!c->List().empty()) stack.push_back(c);
+      if (!(c->FState & (stModified | stModifiedBelow))) continue;
+      if (c->FState & stModifiedBelow) stack.push_back(c);
+      c->FState &= ~(stModified | stModifiedBelow);
     }
   }
   if (TVXObj* owner = GetOwnerObj(); owner && owner->GetRecID() == VXFRecID) owner->FState &= ~stModified;

@@ -469,7 +469,11 @@ class TVXObj : public Classes::TComponent {
   // Sets or clears the bits; a change of ofSelected counts as a change.
   void SetFlag(uint32_t Mask, bool On);
   bool GetState(uint32_t Mask) const noexcept { return (FState & Mask) == Mask; }
-  void SetState(uint32_t Mask, bool On) noexcept { FState = On ? FState | Mask : FState & ~Mask; }
+  void SetState(uint32_t Mask, bool On) noexcept {
+    Mask &= ~stModifiedBelow;
+    FState = On ? FState | Mask : FState & ~Mask;
+    if (On && (Mask & stModified)) MarkModifiedBelow();
+  }
   // True when this object or a descendant is modified.
   bool GetModified() const;
   // True sets the bit; false clears it here, on every descendant and, under a file
@@ -756,6 +760,11 @@ class TVXObj : public Classes::TComponent {
   int32_t GetFlagsProp() const { return static_cast<int32_t>(GetFlags()); }
   void SetFlagsProp(int32_t Value) { SetFlags(static_cast<uint32_t>(Value)); }
   uint32_t RawFlags() const noexcept;
+  // The core's own state bit: some descendant may be modified. Every ancestor of a
+  // modified object carries it (it may stay after the descendant is no longer modified),
+  // so that GetModified and SetModified(false) look only where it is.
+  static constexpr uint32_t stModifiedBelow = 0x80000000u;
+  void MarkModifiedBelow() noexcept;
   static void ReserveRecTail(System::TClass AClass) noexcept;
   // The storage behind the object for its record block, or none.
   uint8_t* RecTail() const noexcept {
