@@ -25,6 +25,10 @@
 //    readers take the shared defaults (XR()). The record block lives in the same allocation
 //    as the object, right behind it, sized by the class (operator new takes the size that
 //    BeforeNew reserved); only a block that grows past it gets an allocation of its own.
+// 6. Modified marks. Every ancestor of an object whose modified bit is set carries the
+//    core's own state bit stModifiedBelow (set on the way up by MarkModifiedBelow, cleared
+//    only by SetModified(false) on the way down), so both walks of the modified state skip
+//    the subtrees without it.
 #include "vexalib/objects/VXObju.h"
 
 #include <algorithm>
