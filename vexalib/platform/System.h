@@ -122,8 +122,13 @@ class TObject {
   using TOwnerArg = void;  // components take their owner as creation argument
 };
 
+// A class that keeps storage of a size known per class right behind its objects declares
+// `template <class T> static void BeforeNew()`: New calls it, for the class T being made,
+// just before the allocation, so that the class's operator new can take that storage in
+// the same allocation.
 template <class T, class... A>
 T* TAccess::New(A&&... a) {
+  if constexpr (requires { T::template BeforeNew<T>(); }) T::template BeforeNew<T>();
   T* obj = new T(std::forward<A>(a)...);
   try {
     obj->AfterConstruction();
