@@ -1,0 +1,43 @@
+// Palette: the registration calls of every module, page by page.
+#include "vexalib/package/Palette.h"
+
+#include "vexalib/config/IniObj.h"
+#include "vexalib/controls/Beeper.h"
+#include "vexalib/controls/DalCtrl.h"
+#include "vexalib/controls/FileMenuHdl.h"
+#include "vexalib/controls/OneInst.h"
+#include "vexalib/platform/Classes.h"
+#include "vexalib/platform/SubClasser.h"
+#include "vexalib/platform/XStrGrid.h"
+#include "vexalib/serial/CommInt.h"
+#include "vexalib/ui/Language.h"
+#include "vexalib/util/FileScanner.h"
+#include "vexalib/util/FoldrDlg.h"
+#include "vexalib/util/HiResTim.h"
+
+namespace vexa::Palette {
+
+void RegisterPalette() {
+  // "NonVis"
+  Language::Register();
+  Classes::RegisterComponents("NonVis", {HiResTim::THiResTimer::StaticClass()});
+  OneInst::Register();
+  Beeper::Register();
+  SubClasser::Register();
+  // "File Utils"
+  FileScanner::Register();
+  FileMenuHdl::Register();
+  Classes::RegisterComponents("File Utils", {FoldrDlg::TFolderDialog::StaticClass()});
+  // "Samples"
+  IniObj::Register();
+  // "Tesmar Freeware"
+  CommInt::Register();
+  // "APP"
+  DalCtrl::Register();
+  // "XStringGrid"
+  XStrGrid::Register();
+}
+
+void UnregisterPalette() { Classes::ClearPalette(); }
+
+}  // namespace vexa::Palette
