@@ -472,6 +472,7 @@ std::string UsageText() {
          "  vexa records FILE       the raw records of any VXF file\n"
          "  vexa browse FILE OUT.png  the browse window of the file's root object as a PNG image\n"
          "  vexa demo [DIR]         build, save, export, read back and browse a lab data set (default ./vexa-demo)\n"
+         "  vexa palette            the library's palette pages and their components\n"
          "extensions: .ASC is the text form; .VXF .MET .SEQ .SMP .CHR the binary form\n";
 }
 
@@ -481,7 +482,8 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     return 2;
   }
   const std::string& cmd = Args[0];
-  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "demo") {
+  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "demo" &&
+      cmd != "palette") {
     Err << "vexa: unknown command \"" << cmd << "\"\n" << UsageText();
     return 2;
   }
@@ -492,6 +494,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     if (cmd == "convert") return CmdConvert(Args, Out);
     if (cmd == "records") return CmdRecords(Args, Out);
     if (cmd == "browse") return CmdBrowse(Args, Out);
+    if (cmd == "palette") return CmdPalette(Out);
     return CmdDemo(Args, Out, Err);
   } catch (const std::exception& E) {
     Out.flush();

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/vexa/Vexa.h"
+#include "vexalib/platform/Classes.h"
+
+namespace vexa::VexaTool {
+namespace {
+
+// The library's design-time registration, page by page.
+const std::vector<std::pair<std::string, std::vector<std::string>>> Table = {
+    {"Lumivexa", {"TVXObjCtrl", "TValuePanel", "TLineConnector", "TOneEditPanel", "TBtnEdit"}},
+    {"NonVis", {"TLanguage", "THiResTimer", "TOneInstance", "TBTBeeper", "TSubClasser"}},
+    {"File Utils",
+     {"TFileScanner", "TFileMenuHandler", "TFolderDialog", "TLsDirTree10", "TLsDirTreeCombo26", "TLsFileListView26"}},
+    {"Samples", {"TIniObject", "TFnpNumericEdit", "TStringGridEx"}},
+    {"Tesmar Freeware", {"TComm"}},
+    {"AlRep",
+     {"TAlReport", "TAlBand", "TAlField", "TAlLabel", "TAlSysField", "TAlShape", "tAlImage", "TAlDetailLink",
+      "TAlPreview"}},
+    {"PB", {"TPBBinHexEdit", "TPBSpinEdit"}},
+    {"Dialogs", {"TEOpenDialog", "TESaveDialog"}},
+    {"APP", {"TDalCtrl"}},
+    {"XStringGrid",
+     {"TXStringGrid", "TEditCellEditor", "TMaskEditCellEditor", "TComboCellEditor", "TButtonCellEditor",
+      "TSpinCellEditor", "TColorComboCellEditor"}},
+};
+
+// Components of the table that the library does not have yet. Each must really be absent
+// (no class of that name exists): when one is built, it must be registered and leave
+// this list.
+const std::vector<std::string> NotYetBuilt = {
+    "TVXObjCtrl",    "TValuePanel",  "TLineConnector", "TOneEditPanel",     "TBtnEdit",
+    "TLsDirTree10",  "TLsDirTreeCombo26", "TLsFileListView26", "TFnpNumericEdit", "TStringGridEx",
+    "TAlReport",     "TAlBand",      "TAlField",       "TAlLabel",          "TAlSysField",
+    "TAlShape",      "tAlImage",     "TAlDetailLink",  "TAlPreview",        "TPBBinHexEdit",
+    "TPBSpinEdit",   "TEOpenDialog", "TESaveDialog",   "TColorComboCellEditor",
+};
+
+bool Missing(const std::string& Name) {
+  return std::find(NotYetBuilt.begin(), NotYetBuilt.end(), Name) != NotYetBuilt.end();
+}
+
+TEST(VexaPalette, ListsEveryPageOfTheTableWithItsComponents) {
+  std::ostringstream out, err;
+  ASSERT_EQ(RunVexa({"palette"}, out, err), 0) << err.str();
+  std::string expected;
+  for (const auto& [page, components] : Table) {
+    std::string line;
+    for (const auto& c : components)
+      if (!Missing(c)) line += " " + c;
+    if (!line.empty()) expected += page + ":" + line + "\n";
+  }
+  EXPECT_EQ(out.str(), expected);
+  EXPECT_TRUE(Classes::PalettePages().empty()) << "the command left the palette registered";
+  for (const auto& name : NotYetBuilt) EXPECT_EQ(Classes::GetClass(name), nullptr) << name << " exists now";
+}
+
+}  // namespace
+}  // namespace vexa::VexaTool
