@@ -35,7 +35,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Table = {
 // this list.
 const std::vector<std::string> NotYetBuilt = {
     "TVXObjCtrl",    "TValuePanel",  "TLineConnector", "TOneEditPanel",     "TBtnEdit",
-    "TLsDirTree10",  "TLsDirTreeCombo26", "TLsFileListView26", "TFnpNumericEdit", "TStringGridEx",
+    "TFnpNumericEdit", "TStringGridEx",
     "TAlReport",     "TAlBand",      "TAlField",       "TAlLabel",          "TAlSysField",
     "TAlShape",      "tAlImage",     "TAlDetailLink",  "TAlPreview",        "TPBBinHexEdit",
     "TPBSpinEdit",   "TEOpenDialog", "TESaveDialog",   "TColorComboCellEditor",

@@ -7,6 +7,7 @@
 #include "vexalib/controls/FileMenuHdl.h"
 #include "vexalib/controls/OneInst.h"
 #include "vexalib/platform/Classes.h"
+#include "vexalib/platform/LsFileExplorer.h"
 #include "vexalib/platform/SubClasser.h"
 #include "vexalib/platform/XStrGrid.h"
 #include "vexalib/serial/CommInt.h"
@@ -28,6 +29,7 @@ void RegisterPalette() {
   FileScanner::Register();
   FileMenuHdl::Register();
   Classes::RegisterComponents("File Utils", {FoldrDlg::TFolderDialog::StaticClass()});
+  LsFileExplorer::Register();
   // "Samples"
   IniObj::Register();
   // "Tesmar Freeware"
