@@ -27,7 +27,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Table = {
     {"APP", {"TDalCtrl"}},
     {"XStringGrid",
      {"TXStringGrid", "TEditCellEditor", "TMaskEditCellEditor", "TComboCellEditor", "TButtonCellEditor",
-      "TSpinCellEditor", "TColorComboCellEditor"}},
+      "TSpinCellEditor", "TColorComboBox"}},
 };
 
 // Components of the table that the library does not have yet. Each must really be absent
@@ -38,7 +38,7 @@ const std::vector<std::string> NotYetBuilt = {
     "TFnpNumericEdit", "TStringGridEx",
     "TAlReport",     "TAlBand",      "TAlField",       "TAlLabel",          "TAlSysField",
     "TAlShape",      "tAlImage",     "TAlDetailLink",  "TAlPreview",        "TPBBinHexEdit",
-    "TPBSpinEdit",   "TEOpenDialog", "TESaveDialog",   "TColorComboCellEditor",
+    "TPBSpinEdit",   "TEOpenDialog", "TESaveDialog",
 };
 
 bool Missing(const std::string& Name) {

@@ -7,6 +7,7 @@
 #include "vexalib/controls/FileMenuHdl.h"
 #include "vexalib/controls/OneInst.h"
 #include "vexalib/platform/Classes.h"
+#include "vexalib/platform/ColorCombo.h"
 #include "vexalib/platform/LsFileExplorer.h"
 #include "vexalib/platform/SubClasser.h"
 #include "vexalib/platform/XStrGrid.h"
@@ -38,6 +39,7 @@ void RegisterPalette() {
   DalCtrl::Register();
   // "XStringGrid"
   XStrGrid::Register();
+  ColorCombo::Register();
 }
 
 void UnregisterPalette() { Classes::ClearPalette(); }
