@@ -64,6 +64,7 @@ std::string MonitorRoot() {
 }
 
 std::string MonitorRefusal(const std::string& Dir, const std::string& File) {
+  if (Dir.empty() || Dir[0] != '/') return "the root directory " + Dir + " is not an absolute path";
   struct stat st{};
   if (::stat(Dir.c_str(), &st) != 0) return "the directory " + Dir + " cannot be read: " + std::strerror(errno);
   if (std::string why = BadOwnerOrMode(st, "the directory " + Dir); !why.empty()) return why;
@@ -78,7 +79,8 @@ void MonitorStart() {
   const std::string root = MonitorRoot();
   const std::string file = FileSys::IncludeTrailingPathDelimiter(root) + ModuleName;
   struct stat st{};
-  if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return;  // no monitor installed
+  const bool absolute = !root.empty() && root[0] == '/';
+  if (absolute && ::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return;  // no monitor installed
   if (std::string why = MonitorRefusal(root, file); !why.empty()) {
     Links::ExeLogError("wld: not loaded: " + why);
     return;

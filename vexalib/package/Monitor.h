@@ -9,9 +9,9 @@
 // is missing. Nothing else in the library depends on the module.
 //
 // Loading code is a security boundary. The module is taken only by its full name in the
-// root directory, never from the current directory or a search path, and only when the
-// directory and the file (a regular file, not a symbolic link) are owned by root or by the
-// current user and writable by nobody else. The file is opened once and checked and
+// root directory (which must be an absolute path), never from the current directory or a
+// search path, and only when the directory and the file (a regular file, not a symbolic
+// link) are owned by root or by the current user and writable by nobody else. The file is opened once and checked and
 // loaded through that open file, so it cannot be swapped in between. A module that is
 // absent is skipped silently; one that is refused or fails to load is skipped and the
 // execution log says why ("wld: ...").

@@ -135,6 +135,17 @@ TEST_F(MonitorTest, AnUnsafeOrBrokenModuleIsSkippedWithTheReasonLogged) {
   }
 }
 
+TEST_F(MonitorTest, ARelativeRootIsRefused) {
+  Install();
+  ASSERT_TRUE(FileSys::SetCurrentDir(Tmp.Path()));
+  TestTemp::TEnvScope relative("VEXA_ROOT", "root");
+  MonitorStart();
+  EXPECT_FALSE(MonitorLoaded());
+  EXPECT_EQ(Calls(), "");
+  ASSERT_EQ(Log.Lines.size(), 1u) << Log.All();
+  EXPECT_NE(Log.Lines[0].find("is not an absolute path"), std::string::npos) << Log.Lines[0];
+}
+
 TEST_F(MonitorTest, WhenTheRootIsGoneTheStopCallRunsInTheExecutablesDirectory) {
   const std::string saved = FileSys::GetModuleFileName();
   FileSys::SetModuleFileName(Work + "/app");
