@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,9 +112,13 @@ std::string ReadSource(const std::string& Rel) {
 
 // The headers a source file includes.
 std::vector<std::string> Includes(const std::string& Text) {
-  static const std::regex include(R"(#include\s+"([^"]+)\")");
   std::vector<std::string> out;
-  for (std::sregex_iterator m(Text.begin(), Text.end(), include), end; m != end; ++m) out.push_back((*m)[1].str());
+  std::istringstream in(Text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#include \"", 0) != 0) continue;
+    const std::size_t end = line.find('"', 10);
+    if (end != std::string::npos) out.push_back(line.substr(10, end - 10));
+  }
   return out;
 }
 
