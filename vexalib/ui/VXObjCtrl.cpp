@@ -45,6 +45,14 @@ bool ReadNumber(const std::string& Text, bool AsInteger, long double& Value) {
   return SysUtils::TryStrToFloat(Text, Value);
 }
 
+// Raises the platform's conversion error for a text ReadNumber does not read.
+void CheckNumber(const std::string& Text, bool AsInteger) {
+  if (AsInteger)
+    SysUtils::StrToInt(Text);
+  else
+    SysUtils::StrToFloat(Text);
+}
+
 }  // namespace
 
 void TVXObjCtrl::SetResult(const std::string& Text) const {
@@ -246,8 +254,7 @@ void TVXObjCtrl::ControlToObj(bool Typing) {
       if (!ReadNumber(t, FNumDec == 0, x)) {
         // Not a number yet ("-", "1.", ""): nothing is written until it reads as one.
         if (Typing) return;
-        if (FNumDec == 0) SysUtils::StrToInt(t);  // raises the conversion error
-        SysUtils::StrToFloat(t);
+        CheckNumber(t, FNumDec == 0);
       }
       t = SysUtils::IntToStr(static_cast<long>(SysUtils::Round(x * FUserCoef)));
     }
@@ -268,8 +275,12 @@ void TVXObjCtrl::WinCtrlValueChanged(TObject* Sender) {
 
 void TVXObjCtrl::ControlExit(TObject* Sender) {
   FOldExit(Sender);
-  // The text left in the control must read as a number now.
-  if (!FFilling) ControlToObj(false);
+  // A number typed was written as soon as it read as one; the text left in the control
+  // must read as one now.
+  if (!FWinCtrl || !FCtrlProp || !GetObj()) return;
+  const std::string t = PropText(FWinCtrl, FCtrlProp);
+  long double x = 0;
+  if (!ReadNumber(t, FNumDec == 0, x)) CheckNumber(t, FNumDec == 0);
 }
 
 void TVXObjCtrl::ObjUpdated() {

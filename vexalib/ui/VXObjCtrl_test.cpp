@@ -219,6 +219,10 @@ TEST_F(ObjCtrlTest, TypingANegativeNumberWritesOnlyOnceTheTextIsANumber) {
   EXPECT_NO_THROW(Controls::SimulateTyping(Window.get(), ".5"));
   EXPECT_EQ(Rec->FRatio, -2500);
   EXPECT_EQ(Edit->Text(), "-2.5");  // the focused control is not rewritten
+  // Leaving it with a number changes nothing more.
+  File->SetModified(false);
+  Other->SetFocus();
+  EXPECT_FALSE(File->GetModified());
   // Leaving the control with a text that is no number reports it.
   Type(Edit, "x");
   EXPECT_EQ(Rec->FRatio, -2500);
