@@ -29,6 +29,16 @@ void TVXEditForm::AfterConstruction() {
   // The descendant's controls exist now, whether made in code or read from its form.
   if (CurVXObj) SetObj(TakeCurVXObj());
   SetKeyPreview(true);
+  HookBtnEdits();
+}
+
+void TVXEditForm::Loaded() {
+  inherited::Loaded();
+  // Read from a form file: its button edits exist only now.
+  HookBtnEdits();
+}
+
+void TVXEditForm::HookBtnEdits() {
   for (int i = 0; i < ControlCount(); ++i)
     if (auto* be = dynamic_cast<BtnEdit::TBtnEdit*>(Controls(i))) {
       be->OnBtnClick = System::MakeEvent<&TVXEditForm::BtnEditClick>(this);

@@ -85,8 +85,11 @@ class TVXEditForm : public Forms::TForm {
   void KeyDown(uint16_t& Key, Controls::TShiftState Shift) override;
   void KeyPress(char& Key) override;
   void Notification(Classes::TComponent* AComponent, Classes::TOperation Operation) override;
+  void Loaded() override;
 
  private:
+  // Every button edit that is a direct child gets BtnEditClick and EmptyAllowed.
+  void HookBtnEdits();
   // True when IsValidInput and the main window let an OK close go on.
   bool OKAllowed();
   void ObjNotify(Messages::TMessage& Msg);

@@ -45,6 +45,17 @@ TEST_F(EdFrmTest, TheFormTakesCurVXObjAndIsFilledWhenItIsActivated) {
   EXPECT_EQ(Rec->GetUserCount(), 0);
 }
 
+TEST_F(EdFrmTest, AButtonEditReadWithTheFormIsHookedWhenLoadingEnds) {
+  TTRecForm* f = OpenForm(false);
+  f->BeginLoading();
+  auto* late = BtnEdit::TBtnEdit::Create(f);
+  late->SetParent(f);
+  EXPECT_FALSE(late->OnBtnClick.Assigned());
+  f->EndLoading();
+  EXPECT_TRUE(late->OnBtnClick.Assigned());
+  EXPECT_TRUE(late->EmptyAllowed());
+}
+
 TEST_F(EdFrmTest, EnterPressesOKWhichWritesBackAndReleasesTheForm) {
   TTRecForm* f = OpenForm();
   TypeInto(f, f->RecNameEdit, "second");
