@@ -6,6 +6,8 @@
 #include "vexalib/controls/BtnEdit.h"
 #include "vexalib/platform/Classes.h"
 #include "vexalib/platform/ExtCtrls.h"
+#include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/Filer.h"
 
 namespace vexa::LabForms {
 
@@ -78,38 +80,53 @@ int FieldIndex(System::TClass AClass, const char* Field) {
 
 void ComboList(StdCtrls::TComboBox* Combo) { Combo->SetStyle(StdCtrls::csDropDownList); }
 
+// A button edit of field Field of AClass: its tag is the field's index, and it may be
+// emptied (as the edit form makes every button edit of its own).
+void FieldButton(BtnEdit::TBtnEdit* Edit, System::TClass AClass, const char* Field) {
+  Edit->SetTag(FieldIndex(AClass, Field));
+  Edit->SetEmptyAllowed(true);
+}
+
 }  // namespace
 
-TSampleEditForm::TSampleEditForm(Classes::TComponent* AOwner) : TVXEditForm(AOwner) {
-  SetCaption("Sample");
-  TLayout l(this);
+// ---------------------------------------------------------------------------------------
+// The designs the form files were written from
+
+namespace {
+
+// The sample the live form is designed for: one of the demo sequence.
+const char* const DesignSamplePath = "/run1/SMP:Standard 2";
+
+void DesignSampleEdit(Forms::TForm* Form) {
+  Form->SetCaption("Sample");
+  TLayout l(Form);
   l.Row<StdCtrls::TEdit>("SampleName", "Name");
   l.Row<StdCtrls::TEdit>("Vial", "Vial");
   l.Row<StdCtrls::TEdit>("InjVolume", "Injection (\xB5l)");
   ComboList(l.Row<StdCtrls::TComboBox>("Kind", "Kind"));
-  l.Row<BtnEdit::TBtnEdit>("MethodFile", "Method")->SetTag(FieldIndex(Lab::TSample::StaticClass(), "MethodFile"));
+  FieldButton(l.Row<BtnEdit::TBtnEdit>("MethodFile", "Method"), Lab::TSample::StaticClass(), "MethodFile");
   l.Row<StdCtrls::TEdit>("Acquired", "Acquired");
   l.Row<StdCtrls::TEdit>("Dilution", "Dilution");
   l.Row<StdCtrls::TEdit>("Amount", "Amount");
   l.Buttons();
 }
 
-TMethodEditForm::TMethodEditForm(Classes::TComponent* AOwner) : TVXEditForm(AOwner) {
-  SetCaption("Method");
-  TLayout l(this);
+void DesignMethodEdit(Forms::TForm* Form) {
+  Form->SetCaption("Method");
+  TLayout l(Form);
   l.Row<StdCtrls::TEdit>("MethodName", "Name");
   l.Row<StdCtrls::TEdit>("FlowRate", "Flow rate");
   l.Row<StdCtrls::TEdit>("Temperature", "Temperature");
   ComboList(l.Row<StdCtrls::TComboBox>("Detector", "Detector"));
-  l.Row<BtnEdit::TBtnEdit>("Channels", "Channels")->SetTag(FieldIndex(Lab::TLabMethod::StaticClass(), "Channels"));
+  FieldButton(l.Row<BtnEdit::TBtnEdit>("Channels", "Channels"), Lab::TLabMethod::StaticClass(), "Channels");
   l.Row<StdCtrls::TEdit>("RunTime", "Run time");
   l.Row<StdCtrls::TMemo>("Note", "Note", 63);
   l.Buttons();
 }
 
-TStepEditForm::TStepEditForm(Classes::TComponent* AOwner) : TVXEditForm(AOwner) {
-  SetCaption("Step");
-  TLayout l(this);
+void DesignStepEdit(Forms::TForm* Form) {
+  Form->SetCaption("Step");
+  TLayout l(Form);
   l.Row<StdCtrls::TEdit>("StepTime", "Time (min)");
   l.Row<StdCtrls::TEdit>("PercentB", "%B");
   l.Row<StdCtrls::TEdit>("Flow", "Flow");
@@ -117,14 +134,14 @@ TStepEditForm::TStepEditForm(Classes::TComponent* AOwner) : TVXEditForm(AOwner) 
   l.Buttons();
 }
 
-TLiveSampleForm::TLiveSampleForm(Classes::TComponent* AOwner) : TForm(AOwner) {
-  SetCaption("Sample (live)");
-  SetAutoSize(true);
-  SetPosition(Forms::poDesktopCenter);
-  TLayout l(this);
+void DesignLiveSample(Forms::TForm* Form) {
+  Form->SetCaption("Sample (live)");
+  Form->SetAutoSize(true);
+  Form->SetPosition(Forms::poDesktopCenter);
+  TLayout l(Form);
   auto* volume = l.Row<StdCtrls::TEdit>("InjVolume", "Injection (\xB5l)");
   auto* vial = l.Row<StdCtrls::TEdit>("Vial", "Vial");
-  auto* bar = Place<ComCtrls::TTrackBar>(this, "VialBar", ControlLeft, l.Top(), ControlWidth, 32);
+  auto* bar = Place<ComCtrls::TTrackBar>(Form, "VialBar", ControlLeft, l.Top(), ControlWidth, 32);
   bar->SetMin(1);
   bar->SetMax(100);
   bar->SetFrequency(10);
@@ -141,8 +158,9 @@ TLiveSampleForm::TLiveSampleForm(Classes::TComponent* AOwner) : TForm(AOwner) {
                {"VialEditCtrl", vial, "Text", "Vial", 0, 0},
                {"VialBarCtrl", bar, "Position", "Vial", 0, 0}};
   for (const auto& b : binds) {
-    auto* c = VXObjCtrl::TVXObjCtrl::Create(this);
+    auto* c = VXObjCtrl::TVXObjCtrl::Create(Form);
     c->SetName(b.Name);
+    c->SetVXObjPath(DesignSamplePath);
     c->SetWinCtrl(b.Control);
     c->SetWinCtrlPropName(b.Prop);
     c->SetVXObjPropName(b.Field);
@@ -150,6 +168,80 @@ TLiveSampleForm::TLiveSampleForm(Classes::TComponent* AOwner) : TForm(AOwner) {
     c->SetNumDec(b.NumDec);
   }
 }
+
+// The lab's forms: the class, the form file's name and the design it was written from.
+struct TLabForm {
+  const char* Name;  // the form file is forms/<Name>.dfm, the root is named <Name>Form
+  System::TClass (*Class)();
+  void (*Design)(Forms::TForm*);
+};
+const TLabForm LabFormList[] = {
+    {"SampleEdit", &TSampleEditForm::StaticClass, &DesignSampleEdit},
+    {"MethodEdit", &TMethodEditForm::StaticClass, &DesignMethodEdit},
+    {"StepEdit", &TStepEditForm::StaticClass, &DesignStepEdit},
+    {"LiveSample", &TLiveSampleForm::StaticClass, &DesignLiveSample},
+};
+
+const TLabForm& FindLabForm(std::string_view Name) {
+  for (const TLabForm& f : LabFormList)
+    if (Name == f.Name) return f;
+  throw Classes::EFilerError("no lab form " + std::string(Name));
+}
+
+Forms::TForm* NewForm(const TLabForm& F) {
+  RegisterLabForms();
+  return static_cast<Forms::TForm*>(Classes::CreateComponent(F.Class(), nullptr));
+}
+
+}  // namespace
+
+TSampleEditForm::TSampleEditForm(Classes::TComponent* AOwner) : TVXEditForm(AOwner) {}
+TMethodEditForm::TMethodEditForm(Classes::TComponent* AOwner) : TVXEditForm(AOwner) {}
+TStepEditForm::TStepEditForm(Classes::TComponent* AOwner) : TVXEditForm(AOwner) {}
+TLiveSampleForm::TLiveSampleForm(Classes::TComponent* AOwner) : TForm(AOwner) {}
+
+// ---------------------------------------------------------------------------------------
+// Forms from their form files
+
+std::vector<std::string> LabFormNames() {
+  std::vector<std::string> names;
+  for (const TLabForm& f : LabFormList) names.emplace_back(f.Name);
+  return names;
+}
+
+Forms::TForm* ReadLabForm(const std::string& Name) {
+  const TLabForm& f = FindLabForm(Name);
+  Forms::TForm* form = NewForm(f);
+  try {
+    Classes::TextToComponent(LabFormText(Name), form);
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  return form;
+}
+
+Forms::TForm* DesignLabForm(const std::string& Name) {
+  const TLabForm& f = FindLabForm(Name);
+  Forms::TForm* form = NewForm(f);
+  try {
+    form->SetName(std::string(f.Name) + "Form");
+    f.Design(form);
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  return form;
+}
+
+void WriteLabFormFiles(const std::string& Dir) {
+  for (const TLabForm& f : LabFormList) {
+    System::TOwned<Forms::TForm> form(DesignLabForm(f.Name));
+    Classes::WriteComponentFile(FileSys::IncludeTrailingPathDelimiter(Dir) + f.Name + ".dfm", form.get());
+  }
+}
+
+TLiveSampleForm* CreateLiveSampleForm() { return static_cast<TLiveSampleForm*>(ReadLabForm("LiveSample")); }
 
 void TLiveSampleForm::BindTo(const std::string& SamplePath) {
   BeginLoading();
@@ -160,16 +252,17 @@ void TLiveSampleForm::BindTo(const std::string& SamplePath) {
 
 VXEdFrm::TVXEditForm* CreateEditForm(TVXObj* Obj) {
   if (!Obj) return nullptr;
-  System::TClass cls = nullptr;
+  const char* name = nullptr;
   switch (Obj->GetRecID()) {
-    case Lab::SMPRecID: cls = TSampleEditForm::StaticClass(); break;
-    case Lab::METRecID: cls = TMethodEditForm::StaticClass(); break;
-    case Lab::STPRecID: cls = TStepEditForm::StaticClass(); break;
+    case Lab::SMPRecID: name = "SampleEdit"; break;
+    case Lab::METRecID: name = "MethodEdit"; break;
+    case Lab::STPRecID: name = "StepEdit"; break;
     default: return nullptr;
   }
+  // The form takes its object from CurVXObj when it is made, before its file is read.
   CurVXObj = Obj;
   try {
-    auto* form = static_cast<VXEdFrm::TVXEditForm*>(Classes::CreateComponent(cls, nullptr));
+    auto* form = static_cast<VXEdFrm::TVXEditForm*>(ReadLabForm(name));
     CurVXObj = nullptr;
     return form;
   } catch (...) {
@@ -182,11 +275,7 @@ void RegisterLabForms() {
   static const bool done = [] {
     Classes::RegisterClasses({TSampleEditForm::StaticClass(), TMethodEditForm::StaticClass(),
                               TStepEditForm::StaticClass(), TLiveSampleForm::StaticClass(),
-                              StdCtrls::TLabel::StaticClass(), StdCtrls::TEdit::StaticClass(),
-                              StdCtrls::TComboBox::StaticClass(), StdCtrls::TMemo::StaticClass(),
-                              StdCtrls::TButton::StaticClass(), BtnEdit::TBtnEdit::StaticClass(),
-                              ComCtrls::TTrackBar::StaticClass(), ExtCtrls::TBevel::StaticClass(),
-                              VXObjCtrl::TVXObjCtrl::StaticClass()});
+                              BtnEdit::TBtnEdit::StaticClass(), VXObjCtrl::TVXObjCtrl::StaticClass()});
     return true;
   }();
   (void)done;

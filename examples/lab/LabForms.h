@@ -4,12 +4,20 @@
 // controls follow a sample through control bindings: the injection volume in microlitres
 // (UserCoef 1000 over the stored nanolitres) and the vial on a track bar and in an edit.
 //
-// An edit form takes its object from CurVXObj when it is made (TLabFile::EditObj sets it).
+// Each form is a form file in examples/lab/forms (<Name>.dfm), built into the library and
+// read through the platform's component stream into a new instance of its class. The
+// files were written from the designs in LabForms.cpp (WriteLabFormFiles); a test keeps
+// the two equal, so a change of a design is followed by writing the files again.
+//
+// An edit form takes its object from CurVXObj when it is made (CreateEditForm sets it).
 // The live sample form finds its sample by an object path through the keeper of open
-// files, so the sample's file must be kept (checked in) when the form is made.
+// files when it is read (its designed path is the demo's "/run1/SMP:Standard 2"); BindTo
+// points it at another.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "vexalib/objects/VXObju.h"
 #include "vexalib/platform/ComCtrls.h"
@@ -58,9 +66,24 @@ class TLiveSampleForm : public Forms::TForm {
   explicit TLiveSampleForm(Classes::TComponent* AOwner);
 };
 
-// The edit form of Obj's kind (sample, method, step) bound to Obj, not shown; none for
-// other kinds.
+// The edit form of Obj's kind (sample, method, step) read from its form file and bound
+// to Obj, not shown; none for other kinds.
 VXEdFrm::TVXEditForm* CreateEditForm(VXObju::TVXObj* Obj);
+// The live sample form read from its form file (bound to the sample it names), not shown.
+TLiveSampleForm* CreateLiveSampleForm();
+
+// The names of the lab's forms: "SampleEdit", "MethodEdit", "StepEdit", "LiveSample".
+std::vector<std::string> LabFormNames();
+// The text of the form file Name as built into the library (LabFormTexts.cpp, generated
+// from forms/*.dfm); raises EFilerError for an unknown name.
+std::string_view LabFormText(const std::string& Name);
+// A new form of the class of Name read from its form file (EParserError when it cannot be).
+Forms::TForm* ReadLabForm(const std::string& Name);
+// A new form of the class of Name built from the design in code (no object bound).
+Forms::TForm* DesignLabForm(const std::string& Name);
+// Writes the form file of every design into Dir (the developer's step after changing a
+// design: WriteLabFormFiles("examples/lab/forms")).
+void WriteLabFormFiles(const std::string& Dir);
 
 // Registers the form classes and the classes of their controls with the class registry
 // (idempotent).

@@ -8,9 +8,11 @@
 #include "vexalib/controls/BtnEdit.h"
 #include "vexalib/objects/VXObjDes.h"
 #include "vexalib/platform/ComCtrls.h"
+#include "vexalib/platform/Filer.h"
 #include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
+#include "vexalib/util/Links.h"
 
 namespace {
 
@@ -18,6 +20,33 @@ using namespace vexa;
 using namespace vexa::VXObju;
 using Lab::TLabFile;
 using Lab::TSample;
+
+// The execution log of the tests: the lines it gets.
+struct TTLog : Links::TExeLogTarget {
+  std::vector<std::string> Lines;
+  void ExeLogLine(const std::string& Msg) override { Lines.push_back(Msg); }
+  void ExeLogError(const std::string& Msg) override { Lines.push_back(Msg); }
+};
+
+TEST(LabFormFiles, EachFormFileIsItsDesignWrittenOutAndReadsBackTheSame) {
+  TTLog log;
+  Links::ConnectExeLog(&log);
+  for (const std::string& name : LabForms::LabFormNames()) {
+    SCOPED_TRACE(name);
+    System::TOwned<Forms::TForm> designed(LabForms::DesignLabForm(name));
+    System::TOwned<Forms::TForm> read(LabForms::ReadLabForm(name));
+    const std::string text(LabForms::LabFormText(name));
+    // A design changed without writing the files again: LabForms::WriteLabFormFiles.
+    EXPECT_EQ(Classes::ComponentToText(designed.get()), text);
+    EXPECT_EQ(Classes::ComponentToText(read.get()), text);
+    EXPECT_EQ(read->ClassType(), designed->ClassType());
+    EXPECT_EQ(read->ComponentCount(), designed->ComponentCount());
+  }
+  Links::DisconnectExeLog(&log);
+  // The live form read without its sample open says so in the execution log.
+  EXPECT_FALSE(log.Lines.empty());
+  EXPECT_THROW(LabForms::LabFormText("Nonesuch"), Classes::EFilerError);
+}
 
 class LabFormsTest : public ::testing::Test {
  protected:
@@ -78,7 +107,7 @@ TEST_F(LabFormsTest, TheSampleFormShowsUserValuesAndOKWritesThemBack) {
   volume->SetText("12.5");
   Controls::ClickControl(Control<StdCtrls::TButton>("OKBtn"));
   Messages::Application()->ProcessMessages();
-  EXPECT_EQ(Sample->FInjVolume, 12500);
+  EXPECT_EQ(Sample->GetInjVolume(), 12500);
   EXPECT_TRUE(File->GetModified());
   EXPECT_TRUE(File->EditForms().empty());
 }
@@ -93,16 +122,16 @@ TEST_F(LabFormsTest, EditModalRunsTheFormThroughTheProvider) {
     return Interaction::mrNone;
   });
   Sample->EditModal();
-  EXPECT_EQ(Sample->FVial, 42);
+  EXPECT_EQ(Sample->GetVial(), 42);
   ASSERT_EQ(provider.Questions().size(), 1u);
   EXPECT_EQ(provider.Questions()[0].Text, "TSampleEditForm");
 }
 
 TEST_F(LabFormsTest, TheLiveFormFollowsTheSampleBothWays) {
   VXFKeeper()->CheckIn(File.get());
-  Sample->FInjVolume = 2500;
-  Sample->FVial = 12;
-  System::TOwned<LabForms::TLiveSampleForm> form(LabForms::TLiveSampleForm::Create(nullptr));
+  Sample->SetInjVolume(2500);
+  Sample->SetVial(12);
+  System::TOwned<LabForms::TLiveSampleForm> form(LabForms::CreateLiveSampleForm());
   form->BindTo("/run1/SMP:Standard 2");
   auto* volume = static_cast<StdCtrls::TEdit*>(form->FindComponent("InjVolumeEdit"));
   auto* vial = static_cast<StdCtrls::TEdit*>(form->FindComponent("VialEdit"));
@@ -111,10 +140,10 @@ TEST_F(LabFormsTest, TheLiveFormFollowsTheSampleBothWays) {
   EXPECT_EQ(vial->Text(), "12");
   EXPECT_EQ(bar->Position(), 12);
   bar->SetPosition(30);
-  EXPECT_EQ(Sample->FVial, 30);
+  EXPECT_EQ(Sample->GetVial(), 30);
   EXPECT_EQ(vial->Text(), "30");  // through the sample's update
   volume->SetText("3.75");
-  EXPECT_EQ(Sample->FInjVolume, 3750);
+  EXPECT_EQ(Sample->GetInjVolume(), 3750);
   EXPECT_TRUE(File->GetModified());
   VXFKeeper()->CheckOut(File.get());
 }

@@ -55,7 +55,7 @@ void RenderEditForm(TVXObj* Obj, const std::string& Png) {
 }
 
 void RenderLiveSample(const std::string& SamplePath, const std::string& Png) {
-  TOwned<LabForms::TLiveSampleForm> form(LabForms::TLiveSampleForm::Create(nullptr));
+  TOwned<LabForms::TLiveSampleForm> form(LabForms::CreateLiveSampleForm());
   form->BindTo(SamplePath);
   form->Show();
   form->SaveAsPNG(Png);

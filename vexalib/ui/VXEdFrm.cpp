@@ -22,6 +22,9 @@ TVXEditForm::TVXEditForm(Classes::TComponent* AOwner) : TForm(AOwner) {
   SetPosition(Forms::poDesktopCenter);
   OnActivate = System::MakeEvent<&TVXEditForm::FormActivate>(this);
   OnClose = System::MakeEvent<&TVXEditForm::FormClose>(this);
+  OnCreate = System::MakeEvent<&TVXEditForm::FormCreate>(this);
+  OnKeyDown = System::MakeEvent<&TVXEditForm::FormKeyDown>(this);
+  OnKeyPress = System::MakeEvent<&TVXEditForm::FormKeyPress>(this);
 }
 
 void TVXEditForm::AfterConstruction() {

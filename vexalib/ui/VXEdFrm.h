@@ -75,9 +75,24 @@ class TVXEditForm : public Forms::TForm {
   void BtnEditClick(System::TObject* Sender);
   void Dispatch(Messages::TMessage& Msg) override;
 
-  // The published handlers of the base form.
+  // The published handlers of the base form (form files name them): activation fills
+  // the controls and finds the buttons; a closing form is freed; the other three do
+  // nothing.
   void FormActivate(System::TObject* Sender);
   void FormClose(System::TObject* Sender, Forms::TCloseAction& Action);
+  void FormCreate(System::TObject* Sender) { (void)Sender; }
+  void FormKeyDown(System::TObject* Sender, uint16_t& Key, Controls::TShiftState Shift) {
+    (void)Sender, (void)Key, (void)Shift;
+  }
+  void FormKeyPress(System::TObject* Sender, char& Key) { (void)Sender, (void)Key; }
+
+  static void DeclareProps(TypInfo::TPropDecl<TVXEditForm>& p) {
+    p.Method<&TVXEditForm::FormActivate>("FormActivate");
+    p.Method<&TVXEditForm::FormClose>("FormClose");
+    p.Method<&TVXEditForm::FormCreate>("FormCreate");
+    p.Method<&TVXEditForm::FormKeyDown>("FormKeyDown");
+    p.Method<&TVXEditForm::FormKeyPress>("FormKeyPress");
+  }
 
  protected:
   explicit TVXEditForm(Classes::TComponent* AOwner);

@@ -112,6 +112,11 @@ void TVXObjCtrl::Loaded() {
 }
 
 void TVXObjCtrl::SetUp() {
+  // A binding set up again (pointed at another object) starts afresh.
+  Unhook();
+  FField = nullptr;
+  FUserTarget = false;
+  SetObj(nullptr);
   if (!FWinCtrl) SetResult("WinCtrl not assigned");
   if (FWinCtrlPropName.empty()) SetResult("WinCtrlPropName not assigned");
   FCtrlProp = TypInfo::GetPropInfo(FWinCtrl, FWinCtrlPropName);
@@ -123,8 +128,6 @@ void TVXObjCtrl::SetUp() {
   if (!obj && !FIgnoreFindFail) SetResult("VXObjPath " + FVXObjPath + " not found");
   if (obj) {
     SetObj(obj);
-    FField = nullptr;
-    FUserTarget = false;
     if (!obj->HasField(FVXObjPropName, FField) || !FField) {
       FField = nullptr;
       TObject* user = nullptr;
