@@ -287,6 +287,30 @@ TEST_F(ObjCtrlTest, TheBindingGoesWithItsObjectAndGivesTheControlItsHandlerBack)
   EXPECT_GT(counter.Count, before);
 }
 
+TEST_F(ObjCtrlTest, ABindingSetUpAgainFollowsItsNewObjectOnly) {
+  auto* second = static_cast<TTRec*>(File->Add(RecID));
+  second->SetName("R2");
+  second->FCount = 20;
+  TTCounter counter;
+  Edit->OnChange = System::MakeEvent<&TTCounter::Changed>(&counter);
+  TVXObjCtrl* b = Bind(Edit, "Text", "Count");
+  EXPECT_EQ(Edit->Text(), "7");
+  b->SetVXObjPath("TRC:R2");
+  b->BeginLoading();
+  b->EndLoading();
+  EXPECT_EQ(Edit->Text(), "20");
+  EXPECT_EQ(b->GetObj(), second);
+  EXPECT_EQ(Rec->GetUserCount(), 0);
+  Type(Edit, "21");
+  EXPECT_EQ(second->FCount, 21);
+  EXPECT_EQ(Rec->FCount, 7);
+  // Going away, it gives back the handler it first replaced.
+  b->Free();
+  const int before = counter.Count;
+  Type(Edit, "5");
+  EXPECT_GT(counter.Count, before);
+}
+
 TEST_F(ObjCtrlTest, UpdatesLeaveAFocusedControlAlone) {
   Bind(Edit, "Text", "Count");
   Edit->SetFocus();
