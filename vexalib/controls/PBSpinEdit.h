@@ -1,0 +1,33 @@
+// PBSpinEdit: the platform's spin edit with text alignment, select-all on entry (by the
+// keyboard or a click), and Enter clicking the form's default buttons before the spin
+// edit's own key handling runs.
+#pragma once
+
+#include <string>
+
+#include "vexalib/platform/Spin.h"
+
+namespace vexa::PBSpinEdit {
+
+class TPBSpinEdit : public Spin::TSpinEdit {
+  VX_CLASS(TPBSpinEdit, Spin::TSpinEdit);
+
+ public:
+  std::string Version() const { return "2.00.00.00"; }
+  void SetVersion(const std::string&) {}
+
+  static void DeclareProps(TypInfo::TPropDecl<TPBSpinEdit>& p) {
+    p.Prop<&TCustomEdit::Alignment, &TCustomEdit::SetAlignment>("Alignment");
+    p.Prop<&TPBSpinEdit::Version, &TPBSpinEdit::SetVersion>("Version");
+  }
+
+ protected:
+  explicit TPBSpinEdit(Classes::TComponent* AOwner);
+  void KeyDown(uint16_t& Key, Controls::TShiftState Shift) override;
+  void MouseDown(Controls::TMouseButton Button, Controls::TShiftState Shift, int32_t X, int32_t Y) override;
+};
+
+// Registers TPBSpinEdit on the palette page "PB".
+void Register();
+
+}  // namespace vexa::PBSpinEdit
