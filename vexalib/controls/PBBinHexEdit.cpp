@@ -119,12 +119,6 @@ void TPBBinHexEdit::DoExit() {
   inherited::DoExit();
 }
 
-void TPBBinHexEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  const bool wasFocused = Focused();
-  inherited::MouseDown(Button, Shift, X, Y);
-  if (Button == mbLeft && !wasFocused && Focused() && AutoSelect()) SelectAll();
-}
-
 // ---------------------------------------------------------------------------------------
 // Keys
 
@@ -285,7 +279,9 @@ void TPBBinHexEdit::Dispatch(TMessage& Msg) {
     Paste();
     return;
   }
+  const bool entering = Msg.Msg == Messages::WM_LBUTTONDOWN && !Focused();
   inherited::Dispatch(Msg);
+  if (entering && Focused() && AutoSelect()) SelectAll();
 }
 
 void Register() { Classes::RegisterComponents("PB", {TPBBinHexEdit::StaticClass()}); }

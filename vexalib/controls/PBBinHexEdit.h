@@ -55,6 +55,7 @@ class TPBBinHexEdit : public StdCtrls::TCustomEdit {
   // Replaces the built-in out-of-range message.
   System::TNotifyEvent OnInvalidEntry;
 
+  // Paste types through the filter; a press that brings the focus selects all (AutoSelect).
   void Dispatch(Controls::TMessage& Msg) override;
 
   static void DeclareProps(TypInfo::TPropDecl<TPBBinHexEdit>& p) {
@@ -81,7 +82,6 @@ class TPBBinHexEdit : public StdCtrls::TCustomEdit {
   void KeyDown(uint16_t& Key, Controls::TShiftState Shift) override;
   void EditKeyDown(uint16_t& Key, Controls::TShiftState Shift) override;
   void EditChar(char& Key) override;
-  void MouseDown(Controls::TMouseButton Button, Controls::TShiftState Shift, int32_t X, int32_t Y) override;
   void DoExit() override;
   bool DeleteText(bool Backward) override;
 

@@ -21,10 +21,10 @@ void TPBSpinEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
 }
 
-void TPBSpinEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  const bool wasFocused = Focused();
-  inherited::MouseDown(Button, Shift, X, Y);
-  if (Button == mbLeft && !wasFocused && Focused() && AutoSelect()) SelectAll();
+void TPBSpinEdit::Dispatch(TMessage& Msg) {
+  const bool entering = Msg.Msg == Messages::WM_LBUTTONDOWN && !Focused();
+  inherited::Dispatch(Msg);
+  if (entering && Focused() && AutoSelect()) SelectAll();
 }
 
 void Register() { Classes::RegisterComponents("PB", {TPBSpinEdit::StaticClass()}); }

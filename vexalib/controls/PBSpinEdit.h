@@ -16,6 +16,9 @@ class TPBSpinEdit : public Spin::TSpinEdit {
   std::string Version() const { return "2.00.00.00"; }
   void SetVersion(const std::string&) {}
 
+  // A press that brings the focus selects all (AutoSelect).
+  void Dispatch(Controls::TMessage& Msg) override;
+
   static void DeclareProps(TypInfo::TPropDecl<TPBSpinEdit>& p) {
     p.Prop<&TCustomEdit::Alignment, &TCustomEdit::SetAlignment>("Alignment");
     p.Prop<&TPBSpinEdit::Version, &TPBSpinEdit::SetVersion>("Version");
@@ -24,7 +27,6 @@ class TPBSpinEdit : public Spin::TSpinEdit {
  protected:
   explicit TPBSpinEdit(Classes::TComponent* AOwner);
   void KeyDown(uint16_t& Key, Controls::TShiftState Shift) override;
-  void MouseDown(Controls::TMouseButton Button, Controls::TShiftState Shift, int32_t X, int32_t Y) override;
 };
 
 // Registers TPBSpinEdit on the palette page "PB".

@@ -50,6 +50,16 @@ class TFormFixture : public ::testing::Test {
       for (int x = R.Left; x < R.Right; ++x) n += B->Canvas()->Pixel(x, y) == rgb;
     return n;
   }
+  // Pixels mostly red (anti-aliased red strokes included) in R.
+  static int CountReddish(Graphics::TBitmap* B, const Graphics::TRect& R) {
+    int n = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) {
+        const Graphics::TColor p = B->Canvas()->Pixel(x, y);
+        n += (p & 0xFF) > 150 && ((p >> 8) & 0xFF) < 140 && ((p >> 16) & 0xFF) < 140;
+      }
+    return n;
+  }
   // Dark pixels (text, lines) in R.
   static int CountDark(Graphics::TBitmap* B, const Graphics::TRect& R) {
     int n = 0;
