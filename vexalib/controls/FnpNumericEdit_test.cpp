@@ -177,12 +177,8 @@ TEST_F(FnpNumericEditTest, IntegerAndCurrencyViewsReadTheSameNumber) {
 }
 
 TEST_F(FnpNumericEditTest, LeavingWithAValueOutOfRangeCallsOnInvalidEntry) {
-  int calls = 0;
-  struct TSink {
-    int* Calls;
-    void Invalid(System::TObject*) { ++*Calls; }
-  } sink{&calls};
-  Edit->OnInvalidEntry = System::MakeEvent<&TSink::Invalid>(&sink);
+  ControlsTestKit::TNotifyCounter invalid;
+  Edit->OnInvalidEntry = invalid.Event();
   auto* other = Add<TFnpNumericEdit>("Num2", 8, 40);
   struct {
     double Min, Max, Value;
@@ -190,13 +186,13 @@ TEST_F(FnpNumericEditTest, LeavingWithAValueOutOfRangeCallsOnInvalidEntry) {
   } cases[] = {{1, 10, 5, 0}, {1, 10, 11, 1}, {1, 10, 0.5, 1}, {0, 0, 99, 0}, {3, 3, 99, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Value);
-    calls = 0;
+    invalid.Count = 0;
     Edit->SetMinValue(c.Min);
     Edit->SetMaxValue(c.Max);
     Edit->SetValue(c.Value);
     Edit->SetFocus();
     other->SetFocus();
-    EXPECT_EQ(calls, c.Calls);
+    EXPECT_EQ(invalid.Count, c.Calls);
     EXPECT_DOUBLE_EQ(Edit->Value(), c.Value);  // the text stays
   }
 }

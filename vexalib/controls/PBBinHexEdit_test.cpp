@@ -189,12 +189,8 @@ TEST_F(PBBinHexEditTest, AValueOutOfRangeIsReportedWhenFocusLeaves) {
   }
   EXPECT_EQ(Edit->Text(), "500");
   // The handler replaces the box; a value in range reports nothing.
-  int calls = 0;
-  struct TSink {
-    int* Calls;
-    void Invalid(System::TObject*) { ++*Calls; }
-  } sink{&calls};
-  Edit->OnInvalidEntry = System::MakeEvent<&TSink::Invalid>(&sink);
+  ControlsTestKit::TNotifyCounter invalid;
+  Edit->OnInvalidEntry = invalid.Event();
   Interaction::TScriptedProvider none;
   Interaction::TProviderScope scope(none);
   Edit->SetFocus();
@@ -202,22 +198,18 @@ TEST_F(PBBinHexEditTest, AValueOutOfRangeIsReportedWhenFocusLeaves) {
   Edit->SetAsInteger(50);
   Edit->SetFocus();
   other->SetFocus();
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(invalid.Count, 1);
   EXPECT_TRUE(none.Questions().empty());
 }
 
 TEST_F(PBBinHexEditTest, EnterClicksTheDefaultButtonAndComesBack) {
-  int clicks = 0;
-  struct TSink {
-    int* Clicks;
-    void Click(System::TObject*) { ++*Clicks; }
-  } sink{&clicks};
+  ControlsTestKit::TNotifyCounter clicks;
   auto* ok = Add<StdCtrls::TButton>("OK", 200, 8);
   ok->SetDefault(true);
-  ok->OnClick = System::MakeEvent<&TSink::Click>(&sink);
+  ok->OnClick = clicks.Event();
   Edit->SetFocus();
   Controls::SimulateKey(Form.get(), Controls::VK_RETURN);
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks.Count, 1);
   EXPECT_TRUE(Edit->Focused());
   EXPECT_EQ(Edit->SelLength(), static_cast<int>(Edit->Text().size()));  // AutoSelect
   // Without a default button the beep sounds.
@@ -225,7 +217,7 @@ TEST_F(PBBinHexEditTest, EnterClicksTheDefaultButtonAndComesBack) {
   const int beeps = SysUtils::BeepCount();
   Controls::SimulateKey(Form.get(), Controls::VK_RETURN);
   EXPECT_EQ(SysUtils::BeepCount(), beeps + 1);
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks.Count, 1);
 }
 
 TEST_F(PBBinHexEditTest, EnteringByAClickSelectsAll) {

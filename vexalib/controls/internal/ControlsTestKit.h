@@ -14,6 +14,13 @@
 
 namespace vexa::ControlsTestKit {
 
+// Counts the calls of the notify event it hands out.
+struct TNotifyCounter {
+  int Count = 0;
+  void Notify(System::TObject*) { ++Count; }
+  System::TNotifyEvent Event() { return System::MakeEvent<&TNotifyCounter::Notify>(this); }
+};
+
 class TFormFixture : public ::testing::Test {
  protected:
   TFormFixture() : Form(Forms::TForm::Create(nullptr)) {
