@@ -176,6 +176,17 @@ TEST_F(FnpNumericEditTest, IntegerAndCurrencyViewsReadTheSameNumber) {
   EXPECT_EQ(Edit->Text(), "1.23");
 }
 
+TEST_F(FnpNumericEditTest, EnteringSelectsAllExceptByAClick) {
+  auto* other = Add<TFnpNumericEdit>("Num2", 8, 60);
+  Edit->SetValue(12.5);
+  Edit->SetFocus();
+  EXPECT_EQ(Edit->SelText(), "12.50");
+  other->SetFocus();
+  Controls::SimulateClick(Form.get(), Edit->Left() + 5, Edit->Top() + 5);
+  EXPECT_TRUE(Edit->Focused());
+  EXPECT_EQ(Edit->SelLength(), 0);
+}
+
 TEST_F(FnpNumericEditTest, LeavingWithAValueOutOfRangeCallsOnInvalidEntry) {
   ControlsTestKit::TNotifyCounter invalid;
   Edit->OnInvalidEntry = invalid.Event();
