@@ -268,18 +268,16 @@ void TLineConnector::Paint(TCanvas& ACanvas) {
 }
 
 void TLineConnector::PaintTo(TCanvas& ACanvas, int32_t X, int32_t Y) {
-  if (IsDesigning()) {
-    inherited::PaintTo(ACanvas, X, Y);
-    return;
-  }
+  // The designer shows the step symbol too; at run time the connector itself is not seen.
+  if (IsDesigning()) inherited::PaintTo(ACanvas, X, Y);
   TWinControl* form = LineForm();
   const TRoute route = Route();
   if (!form || route.Points.empty()) return;
   // (X, Y) is where this connector lies on the canvas; the form's client area is offset
   // from it by the connector's own place on the form.
   const TRect self = BoundsOnForm(this);
-  Graphics::TPen savedPen;
-  savedPen.Assign(ACanvas.Pen());
+  System::TOwned<Graphics::TPen> savedPen(Graphics::TPen::Create());
+  savedPen->Assign(ACanvas.Pen());
   ACanvas.SaveState();
   ACanvas.SetOrigin(Graphics::Point(X - self.Left, Y - self.Top));
   ACanvas.IntersectClipRect(Graphics::Rect(0, 0, form->ClientWidth(), form->ClientHeight()));
@@ -295,7 +293,7 @@ void TLineConnector::PaintTo(TCanvas& ACanvas, int32_t X, int32_t Y) {
     ACanvas.LineTo(r.X, r.Y);
   }
   ACanvas.RestoreState();
-  ACanvas.Pen()->Assign(&savedPen);
+  ACanvas.Pen()->Assign(savedPen.get());
 }
 
 void Register() { Classes::RegisterComponents("Lumivexa", {TLineConnector::StaticClass()}); }

@@ -163,7 +163,14 @@ TEST_F(LineConnectorTest, AnUnsupportedPairIsRefusedWhenLoadedAndDrawsNothingAtD
   designed->SetDest(Column);
   designed->SetLinePos(spTop, dpRight);
   EXPECT_TRUE(designed->Route().Points.empty());
-  EXPECT_NO_THROW(Form->RenderToBitmap()->Free());
+  Form->Canvas()->Pen()->SetColor(Graphics::clRed);
+  auto nothing = RenderPNG(Form.get(), "line-connector-unsupported");
+  EXPECT_EQ(CountReddish(nothing.get(), Graphics::Rect(0, 0, Form->Width(), Form->Height())), 0);
+  // A supported pair is drawn in the designer too.
+  designed->SetLinePos(spBottom, dpTop);
+  auto drawn = RenderPNG(Form.get(), "line-connector-designed");
+  const TPoint o = Form->ClientOrigin();
+  EXPECT_GE(CountColor(drawn.get(), Graphics::Rect(o.X + 85, o.Y + 62, o.X + 86, o.Y + 138), Graphics::clRed), 70);
 }
 
 TEST_F(LineConnectorTest, DestroyingTheSourceClearsItAndRepaintsTheForm) {
