@@ -134,7 +134,9 @@ TEST_F(ValuePanelTest, TheMarkerSitsAtTheValuesPlaceWithinTheScale) {
     Panel->SetValue(c.Value);
     int x = 0;
     EXPECT_EQ(Panel->MarkerX(x), c.Drawn);
-    if (c.Drawn) EXPECT_EQ(x, c.X);
+    if (c.Drawn) {
+      EXPECT_EQ(x, c.X);
+    }
   }
 }
 
