@@ -176,6 +176,15 @@ TEST_F(FnpNumericEditTest, IntegerAndCurrencyViewsReadTheSameNumber) {
   EXPECT_EQ(Edit->Text(), "1.23");
 }
 
+TEST_F(FnpNumericEditTest, RendersItsNumberRightAligned) {
+  Edit->SetValue(42.5);
+  Edit->SetWidth(120);
+  auto png = RenderPNG(Edit, "numeric-edit");
+  const int h = Edit->Height();
+  EXPECT_GT(CountDark(png.get(), Graphics::Rect(80, 3, 117, h - 3)), 20);
+  EXPECT_EQ(CountDark(png.get(), Graphics::Rect(4, 3, 60, h - 3)), 0);
+}
+
 TEST_F(FnpNumericEditTest, EnteringSelectsAllExceptByAClick) {
   auto* other = Add<TFnpNumericEdit>("Num2", 8, 60);
   Edit->SetValue(12.5);

@@ -45,6 +45,18 @@ TEST_F(PBSpinEditTest, EnterClicksTheDefaultButtonThenTheSpinEditSeesTheKey) {
   EXPECT_EQ(SysUtils::BeepCount(), beeps + 1);
 }
 
+TEST_F(PBSpinEditTest, RendersItsTextAtTheLeftAndItsButtons) {
+  auto* spin = Add<TPBSpinEdit>("Spin1");
+  spin->SetValue(250);
+  auto png = RenderPNG(spin, "spin-edit");
+  const Graphics::TRect buttons = spin->ButtonRect();
+  EXPECT_GT(CountDark(png.get(), Graphics::Rect(3, 3, 40, spin->Height() - 3)), 15);
+  EXPECT_EQ(CountDark(png.get(), Graphics::Rect(45, 4, buttons.Left - 2, spin->Height() - 4)), 0);
+  spin->SetAlignment(StdCtrls::taRightJustify);
+  auto right = RenderPNG(spin, "spin-edit-right");
+  EXPECT_EQ(CountDark(right.get(), Graphics::Rect(3, 3, 40, spin->Height() - 3)), 0);
+}
+
 TEST_F(PBSpinEditTest, EnteringByAClickSelectsAll) {
   auto* spin = Add<TPBSpinEdit>("Spin1", 8, 8);
   Add<TPBSpinEdit>("Spin2", 8, 60)->SetFocus();
