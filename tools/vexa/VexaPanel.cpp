@@ -8,8 +8,7 @@
 namespace vexa::VexaTool {
 
 void RenderPanel(const std::string& Png) {
-  InstrumentPanel::RegisterPanelClasses();
-  System::TOwned<Forms::TForm> form(InstrumentPanel::BuildInstrumentPanel());
+  System::TOwned<Forms::TForm> form(InstrumentPanel::LoadInstrumentPanel());
   InstrumentPanel::RenderInstrumentPanel(form.get(), Png);
 }
 

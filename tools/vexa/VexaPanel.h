@@ -8,7 +8,7 @@
 
 namespace vexa::VexaTool {
 
-// Builds the instrument panel and saves it as the PNG file Png.
+// Reads the instrument panel from its form file and saves it as the PNG file Png.
 void RenderPanel(const std::string& Png);
 // vexa panel OUT.png
 int CmdPanel(const std::vector<std::string>& A, std::ostream& Out);

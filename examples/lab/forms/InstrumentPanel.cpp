@@ -2,6 +2,7 @@
 #include "examples/lab/forms/InstrumentPanel.h"
 
 #include "vexalib/controls/FnpNumericEdit.h"
+#include "vexalib/platform/Filer.h"
 #include "vexalib/platform/StdCtrls.h"
 #include "vexalib/platform/SysUtils.h"
 
@@ -10,6 +11,8 @@ namespace vexa::InstrumentPanel {
 using namespace vexa::LineConnector;
 
 void RegisterPanelClasses() {
+  // The platform's classes, and how controls nest in a form file, before any form exists.
+  Forms::RegisterFormClasses();
   Classes::RegisterClasses({Forms::TForm::StaticClass(), ExtCtrls::TPanel::StaticClass(),
                             StdCtrls::TLabel::StaticClass(), ValuePanel::TValuePanel::StaticClass(),
                             FnpNumericEdit::TFnpNumericEdit::StaticClass(),
@@ -93,6 +96,15 @@ Forms::TForm* BuildInstrumentPanel() {
   lamp->SetColor(Graphics::clLime);
   lamp->SetShape(OneEditPanel::psCircle);
   return owned.release();
+}
+
+Forms::TForm* LoadInstrumentPanel() {
+  RegisterPanelClasses();
+  System::TOwned<Classes::TComponent> root(Classes::TextToComponent(InstrumentPanelFormText(), nullptr));
+  auto* form = dynamic_cast<Forms::TForm*>(root.get());
+  if (!form) throw SysUtils::EComponentError("The instrument panel's form file holds no form");
+  root.release();
+  return form;
 }
 
 TPanelParts FindParts(Forms::TForm* AForm) {

@@ -3,11 +3,13 @@
 // pressure and the column temperature as value panels, a detector register in hex and a
 // status lamp.
 //
-// The form is designed in its form file InstrumentPanel.dfm; BuildInstrumentPanel makes
-// the same form in code (the design the file was written from).
+// The form is designed in its form file InstrumentPanel.dfm, which is built into the
+// library; LoadInstrumentPanel reads it. BuildInstrumentPanel makes the same form in code
+// (the design the file was written from).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "vexalib/controls/LineConnector.h"
 #include "vexalib/controls/OneEditPanel.h"
@@ -33,6 +35,10 @@ struct TPanelParts {
 
 // Registers the classes the form file names.
 void RegisterPanelClasses();
+// The text of InstrumentPanel.dfm.
+std::string_view InstrumentPanelFormText();
+// A new instrument panel form (owned by nothing), read from its form file.
+Forms::TForm* LoadInstrumentPanel();
 // A new instrument panel form (owned by nothing), made in code.
 Forms::TForm* BuildInstrumentPanel();
 // The parts of an instrument panel form; raises EComponentError when one is missing.

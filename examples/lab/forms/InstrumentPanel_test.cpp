@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "vexalib/platform/Filer.h"
 #include "vexalib/platform/TestTemp.h"
 
 namespace {
@@ -20,11 +21,23 @@ int CountColor(Graphics::TBitmap* B, const Graphics::TRect& R, Graphics::TColor 
   return n;
 }
 
+// In a process where no form was made before (the vexa tool), the form file still puts
+// every control into its parent. The check runs in a fresh process of this test binary.
+TEST(InstrumentPanelFile, ReadsItsControlsIntoTheirParentsAsTheFirstFormOfAProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        System::TOwned<Forms::TForm> form(LoadInstrumentPanel());
+        auto* pump = dynamic_cast<Controls::TControl*>(form->FindComponent("Pump"));
+        std::_Exit(pump && pump->Parent() == form.get() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 class InstrumentPanelTest : public ::testing::Test {
  protected:
   InstrumentPanelTest() {
-    RegisterPanelClasses();
-    Form.reset(BuildInstrumentPanel());
+    Form.reset(LoadInstrumentPanel());
   }
   System::TOwned<Graphics::TBitmap> Render() {
     const char* wanted = std::getenv("VEXA_CONTROLS_PNG");
@@ -37,6 +50,34 @@ class InstrumentPanelTest : public ::testing::Test {
   TestTemp::TTempDir Temp{"panel"};
   System::TOwned<Forms::TForm> Form;
 };
+
+TEST_F(InstrumentPanelTest, TheFormFileHoldsTheFormDesignedInCode) {
+  System::TOwned<Forms::TForm> built(BuildInstrumentPanel());
+  EXPECT_EQ(Classes::ComponentToText(Form.get()), Classes::ComponentToText(built.get()));
+  // After loading, the connectors are the one-pixel disabled controls of the run time.
+  auto* c = dynamic_cast<LineConnector::TLineConnector*>(Form->FindComponent("PumpToInjector"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Width(), 1);
+  EXPECT_FALSE(c->Enabled());
+  EXPECT_EQ(c->Source(), Form->FindComponent("Pump"));
+}
+
+TEST_F(InstrumentPanelTest, AConnectorLoadedWithAnUnsupportedPairIsRefused) {
+  std::string text(InstrumentPanelFormText());
+  const std::string from = "    DestLinePos = dpLeft\n";
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "    DestLinePos = dpBottom\n");
+  try {
+    Classes::TextToComponent(text, nullptr);
+    FAIL() << "no error";
+  } catch (const Classes::EParserError& e) {
+    // The reader names the line of the connector's object.
+    EXPECT_NE(std::string(e.what()).find("LineConnector.PumpToInjector: Unsupported combination of LinePos"),
+              std::string::npos)
+        << e.what();
+  }
+}
 
 TEST_F(InstrumentPanelTest, ShowsTheReadingsOfThePumpAndTheColumn) {
   const TPanelParts p = FindParts(Form.get());
