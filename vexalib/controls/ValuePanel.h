@@ -67,7 +67,7 @@ class TValuePanel : public ExtCtrls::TCustomPanel {
   // Stored value to shown value and back, in the current unit.
   long double ToShown(long double Stored) const;
   long double FromShown(long double Shown) const;
-  // The x of the marker (null when ValueMax is not above ValueMin).
+  // The x of the marker; false (no marker) when ValueMax is not above ValueMin.
   bool MarkerX(int32_t& X) const;
 
   // The three edits (null at design time).
