@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "examples/lab/Lab.h"
+#include "tools/vexa/VexaPanel.h"
 #include "vexalib/config/Confu.h"
 #include "vexalib/config/VexaGlob.h"
 #include "vexalib/logging/ExeLogu.h"
@@ -443,6 +444,11 @@ int CmdDemo(const std::vector<std::string>& A, std::ostream& Out, std::ostream& 
   RenderBrowse(files[1].FromVxf->GetChild(0), png);
   install.Log("rendered the browse window of the samples to " + png);
   Out << "   the browse window of its samples: " << png << "\n";
+  DemoEditForms(files[1].FromVxf->GetChild(0), dir, Out);
+  const std::string panel = FileSys::IncludeTrailingPathDelimiter(dir) + "instrument-panel.png";
+  RenderPanel(panel);
+  install.Log("rendered the instrument panel to " + panel);
+  Out << "   the instrument panel: " << panel << "\n";
 
   Out << "7. configuration and execution log of the application\n";
   install.Log(allSame && found ? "vexa demo: all files read back equal" : "vexa demo: files differ");
@@ -471,6 +477,8 @@ std::string UsageText() {
          "  vexa convert IN OUT     convert between VXF and ASC (chosen by the extensions)\n"
          "  vexa records FILE       the raw records of any VXF file\n"
          "  vexa browse FILE OUT.png  the browse window of the file's root object as a PNG image\n"
+         "  vexa edit FILE PATH OUT.png  the edit form of the object at an object path as a PNG image\n"
+         "  vexa panel OUT.png      the lab application's instrument panel as a PNG image\n"
          "  vexa demo [DIR]         build, save, export, read back and browse a lab data set (default ./vexa-demo)\n"
          "  vexa palette            the library's palette pages and their components\n"
          "extensions: .ASC is the text form; .VXF .MET .SEQ .SMP .CHR the binary form\n";
@@ -482,8 +490,8 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     return 2;
   }
   const std::string& cmd = Args[0];
-  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "demo" &&
-      cmd != "palette") {
+  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "edit" &&
+      cmd != "panel" && cmd != "demo" && cmd != "palette") {
     Err << "vexa: unknown command \"" << cmd << "\"\n" << UsageText();
     return 2;
   }
@@ -494,6 +502,8 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     if (cmd == "convert") return CmdConvert(Args, Out);
     if (cmd == "records") return CmdRecords(Args, Out);
     if (cmd == "browse") return CmdBrowse(Args, Out);
+    if (cmd == "edit") return CmdEdit(Args, Out);
+    if (cmd == "panel") return CmdPanel(Args, Out);
     if (cmd == "palette") return CmdPalette(Out);
     return CmdDemo(Args, Out, Err);
   } catch (const std::exception& E) {

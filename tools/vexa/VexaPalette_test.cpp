@@ -34,11 +34,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Table = {
 // (no class of that name exists): when one is built, it must be registered and leave
 // this list.
 const std::vector<std::string> NotYetBuilt = {
-    "TVXObjCtrl",    "TValuePanel",  "TLineConnector", "TOneEditPanel",     "TBtnEdit",
-    "TFnpNumericEdit", "TStringGridEx",
-    "TAlReport",     "TAlBand",      "TAlField",       "TAlLabel",          "TAlSysField",
-    "TAlShape",      "tAlImage",     "TAlDetailLink",  "TAlPreview",        "TPBBinHexEdit",
-    "TPBSpinEdit",   "TEOpenDialog", "TESaveDialog",
+    "TAlReport", "TAlBand", "TAlField", "TAlLabel", "TAlSysField", "TAlShape", "tAlImage", "TAlDetailLink", "TAlPreview",
 };
 
 bool Missing(const std::string& Name) {

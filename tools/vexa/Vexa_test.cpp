@@ -113,6 +113,22 @@ TEST_F(VexaTest, BrowseAndTheDemoRenderTheBrowseWindowAsAPng) {
   EXPECT_NE(bad.Err.find("vexa browse FILE OUT.png"), std::string::npos) << bad.Err;
 }
 
+TEST_F(VexaTest, PanelAndTheDemoRenderTheInstrumentPanelAsAPng) {
+  const std::string demoPng = Dir->File("demo/instrument-panel.png");
+  EXPECT_NE(Demo->Out.find("the instrument panel: " + demoPng), std::string::npos) << Demo->Out;
+  const std::string png = Dir->File("panel.png");
+  const TRun r = Vexa({"panel", png});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  for (const std::string& f : {demoPng, png}) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(Exists(f));
+    EXPECT_EQ(ReadAll(f).substr(0, 4), "\x89PNG");
+  }
+  const TRun bad = Vexa({"panel"});
+  EXPECT_EQ(bad.Code, 1);
+  EXPECT_NE(bad.Err.find("vexa panel OUT.png"), std::string::npos) << bad.Err;
+}
+
 TEST_F(VexaTest, DumpShowsOneObjectALineIndentedByLevel) {
   for (const std::string& f : {Method(), Dir->File("demo/Methods/GradientA.ASC")}) {
     SCOPED_TRACE(f);

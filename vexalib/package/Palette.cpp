@@ -3,9 +3,18 @@
 
 #include "vexalib/config/IniObj.h"
 #include "vexalib/controls/Beeper.h"
+#include "vexalib/controls/BtnEdit.h"
 #include "vexalib/controls/DalCtrl.h"
+#include "vexalib/controls/ExtComDl.h"
 #include "vexalib/controls/FileMenuHdl.h"
+#include "vexalib/controls/FnpNumericEdit.h"
+#include "vexalib/controls/LineConnector.h"
+#include "vexalib/controls/OneEditPanel.h"
 #include "vexalib/controls/OneInst.h"
+#include "vexalib/controls/PBBinHexEdit.h"
+#include "vexalib/controls/PBSpinEdit.h"
+#include "vexalib/controls/StrGrdEx.h"
+#include "vexalib/controls/ValuePanel.h"
 #include "vexalib/platform/Classes.h"
 #include "vexalib/platform/ColorCombo.h"
 #include "vexalib/platform/LsFileExplorer.h"
@@ -13,6 +22,7 @@
 #include "vexalib/platform/XStrGrid.h"
 #include "vexalib/serial/CommInt.h"
 #include "vexalib/ui/Language.h"
+#include "vexalib/ui/VXObjCtrl.h"
 #include "vexalib/util/FileScanner.h"
 #include "vexalib/util/FoldrDlg.h"
 #include "vexalib/util/HiResTim.h"
@@ -20,6 +30,12 @@
 namespace vexa::Palette {
 
 void RegisterPalette() {
+  // "Lumivexa"
+  VXObjCtrl::Register();
+  ValuePanel::Register();
+  LineConnector::Register();
+  OneEditPanel::Register();
+  BtnEdit::Register();
   // "NonVis"
   Language::Register();
   Classes::RegisterComponents("NonVis", {HiResTim::THiResTimer::StaticClass()});
@@ -33,8 +49,16 @@ void RegisterPalette() {
   LsFileExplorer::Register();
   // "Samples"
   IniObj::Register();
+  FnpNumericEdit::Register();
+  StrGrdEx::Register();
   // "Tesmar Freeware"
   CommInt::Register();
+  // "AlRep": the report engine registers its components here once it exists.
+  // "PB"
+  PBBinHexEdit::Register();
+  PBSpinEdit::Register();
+  // "Dialogs"
+  ExtComDl::Register();
   // "APP"
   DalCtrl::Register();
   // "XStringGrid"

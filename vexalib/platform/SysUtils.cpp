@@ -1,8 +1,10 @@
 #include "vexalib/platform/SysUtils.h"
 
 #include <locale.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -16,6 +18,17 @@ namespace vexa::SysUtils {
 TFormatSettings FormatSettings;
 
 void Abort() { throw EAbort("Operation aborted"); }
+
+namespace {
+std::atomic<int> GBeeps{0};
+}
+
+void Beep() {
+  ++GBeeps;
+  if (::isatty(2)) (void)!::write(2, "\a", 1);
+}
+
+int BeepCount() noexcept { return GBeeps.load(); }
 
 namespace {
 inline char UpChar(char c) noexcept { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }

@@ -97,6 +97,11 @@ extern TFormatSettings FormatSettings;
 // Raises EAbort with no message: the silent exception.
 [[noreturn]] void Abort();
 
+// The platform's beep: the bell on standard error when that is a terminal, and counted,
+// so that a test can see that it sounded.
+void Beep();
+int BeepCount() noexcept;
+
 // ---------------------------------------------------------------------------------------
 // Case, comparison and trimming (ASCII case only)
 
