@@ -336,8 +336,10 @@ bool ClassSetMethod(TObject* Obj, std::string_view Name, const TMethod& Method) 
 namespace {
 
 // How a property's value is written: its kind, size and float type resolved.
-enum class TWriteOp : uint8_t { Unsupported, Ord1, Ord2, Ord4, OrdN, Single, Double, Extended, Comp, Curr, ShortStr,
-                                LongStr, Method };
+// FloatBinary and ShortStrBinary take the bytes from the property's own binary getter;
+// Single to Curr and ShortStr are for a property made by hand without one.
+enum class TWriteOp : uint8_t { Unsupported, Ord1, Ord2, Ord4, OrdN, FloatBinary, Single, Double, Extended, Comp, Curr,
+                                ShortStrBinary, ShortStr, LongStr, Method };
 
 // What the binary form needs of one property, worked out once per class.
 struct TFieldStep {
@@ -345,6 +347,9 @@ struct TFieldStep {
   TTypeKind Kind = tkUnknown;
   int Size = 0;  // the binary size; -1 for a kind without a binary form
   TWriteOp Op = TWriteOp::Unsupported;
+  // The property's own binary getter of a fixed-size field (ordinal, float, short string),
+  // or null; an ordinal's writes 4 bytes, of which the first Size are the field's.
+  void (*Binary)(const TObject*, uint8_t*) = nullptr;
 };
 
 TWriteOp WriteOpOf(const TFieldStep& Step) {
@@ -364,6 +369,7 @@ TWriteOp WriteOpOf(const TFieldStep& Step) {
   }
   switch (kind) {
     case tkFloat:
+      if (Step.Prop->GetFloatBinary) return TWriteOp::FloatBinary;
       switch (Step.Prop->PropType->FloatType) {
         case ftSingle:
           return TWriteOp::Single;
@@ -378,7 +384,7 @@ TWriteOp WriteOpOf(const TFieldStep& Step) {
       }
       return TWriteOp::Unsupported;
     case tkString:
-      return TWriteOp::ShortStr;
+      return Step.Prop->GetShortStrBinary ? TWriteOp::ShortStrBinary : TWriteOp::ShortStr;
     case tkLString:
       return TWriteOp::LongStr;
     case tkMethod:
@@ -400,7 +406,27 @@ void PutLEAs(uint8_t* AOut, T AValue) {
 struct TFieldPlan {
   std::vector<TFieldStep> Steps;  // one per property of the list
   std::vector<int> FixedFrom;     // the fixed bytes (sizes) of the steps from i on
+  std::vector<int> LongStrings;   // the indexes of the long-string steps
 };
+
+// An ordinal's binary getter writes 4 bytes however narrow the field: a buffer made for
+// fields holds this many bytes beyond them.
+constexpr std::size_t OrdSlack = 3;
+
+void (*BinaryGetterOf(const TFieldStep& Step))(const TObject*, uint8_t*) {
+  switch (Step.Op) {
+    case TWriteOp::Ord1:
+    case TWriteOp::Ord2:
+    case TWriteOp::Ord4:
+      return Step.Prop->GetOrdBinary;
+    case TWriteOp::FloatBinary:
+      return Step.Prop->GetFloatBinary;
+    case TWriteOp::ShortStrBinary:
+      return Step.Prop->GetShortStrBinary;
+    default:
+      return nullptr;
+  }
+}
 
 // The plan of a property list. A list never changes once built, so its plan is kept for
 // the life of the thread.
@@ -422,6 +448,8 @@ const TFieldPlan& PlanOf(const TPropList& List) {
         step.Size = -1;  // raised again when the property is reached
       }
       step.Op = WriteOpOf(step);
+      step.Binary = BinaryGetterOf(step);
+      if (step.Op == TWriteOp::LongStr) plan.LongStrings.push_back(static_cast<int>(plan.Steps.size()));
       plan.Steps.push_back(step);
     }
     plan.FixedFrom.assign(plan.Steps.size() + 1, 0);
@@ -539,19 +567,30 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
   if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
   const TFieldPlan& plan = PlanOf(list);
   const std::size_t start = Out.size();
-  // The fixed-size bytes are made room for at once and a long text grows the buffer by its
-  // characters; the bytes from pos on are not written yet and are all zero (resize fills
-  // with zeros), so filler and unused bytes need no clearing.
-  std::size_t pos = start;
-  Out.resize(start + static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]));
+  // Room for the fixed-size bytes and the texts lent in place, made once; a text that is
+  // copied, or one longer than counted, grows the buffer. Every field writes all of its
+  // bytes (an ordinal's getter writes 4 bytes, into the next field or the slack).
+  std::size_t room = static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]);
+  for (int i : plan.LongStrings) {
+    PPropInfo p = plan.Steps[static_cast<std::size_t>(i)].Prop;
+    if (i >= FirstIndex && p->GetStrView) room += p->GetStrView(Obj).size();
+  }
+  Out.resize(start + room + OrdSlack);
+  auto* base = reinterpret_cast<uint8_t*>(Out.data() + start);
+  std::size_t pos = 0;
   const int count = list.Count();
   for (int i = FirstIndex; i < count; ++i) {
     const TFieldStep& step = plan.Steps[static_cast<std::size_t>(i)];
+    uint8_t* buf = base + pos;
+    if (step.Binary) {
+      step.Binary(Obj, buf);
+      pos += static_cast<std::size_t>(step.Size);
+      continue;
+    }
     PPropInfo p = step.Prop;
-    auto* buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
     switch (step.Op) {
       case TWriteOp::Unsupported:
-        Out.resize(pos);
+        Out.resize(start + pos);
         StepSize(step);
         throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(step.Kind)));
       case TWriteOp::Ord1:
@@ -565,6 +604,9 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
         break;
       case TWriteOp::OrdN:
         PutLE(buf, static_cast<uint32_t>(p->GetOrd(Obj)), step.Size);
+        break;
+      case TWriteOp::FloatBinary:
+        p->GetFloatBinary(Obj, buf);
         break;
       case TWriteOp::Single: {
         const float f = static_cast<float>(p->GetFloat(Obj));
@@ -585,11 +627,14 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
       case TWriteOp::Curr:
         PutLEAs(buf, static_cast<uint64_t>(RoundComp(p->GetFloat(Obj) * 10000.0L)));
         break;
+      case TWriteOp::ShortStrBinary:
+        p->GetShortStrBinary(Obj, buf);
+        break;
       case TWriteOp::ShortStr: {
-        std::string copy;
-        const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
+        const std::string s = p->GetStr(Obj);
         const int n = p->PropType->MaxLength;
         const int len = static_cast<int>(s.size() < std::size_t(n) ? s.size() : std::size_t(n));
+        std::memset(buf, 0, static_cast<std::size_t>(n) + 1);  // an ordinal before may have written into it
         buf[0] = static_cast<uint8_t>(len);
         std::memcpy(buf + 1, s.data(), static_cast<std::size_t>(len));
         break;
@@ -597,19 +642,27 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
       case TWriteOp::LongStr: {
         std::string copy;
         const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
-        Out.resize(Out.size() + s.size());
-        buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
+        // The fixed bytes of the steps after this one still need their room.
+        const std::size_t need = pos + 4 + s.size() + static_cast<std::size_t>(plan.FixedFrom[std::size_t(i) + 1]);
+        if (need > room) {
+          room = need;
+          Out.resize(start + room + OrdSlack);
+          base = reinterpret_cast<uint8_t*>(Out.data() + start);
+          buf = base + pos;
+        }
         PutLEAs(buf, static_cast<uint32_t>(s.size()));
         if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
         pos += 4 + s.size();
         continue;
       }
       case TWriteOp::Method:
-        break;  // its 8 zero bytes
+        std::memset(buf, 0, 8);  // an ordinal before may have written into it
+        break;
     }
     pos += static_cast<std::size_t>(step.Size);
   }
-  return static_cast<int>(Out.size() - start);
+  Out.resize(start + pos);
+  return static_cast<int>(pos);
 }
 
 int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {

@@ -60,48 +60,130 @@ bool IsWritten(const TVXObj* Child, uint32_t Options) {
   return !(Options & soSelectedOnly) || (f & ofSelected);
 }
 
-// Makes the header of X and of its written descendants current (RecLen, FieldsLen,
-// DataLen) and returns the bytes its record takes in the stream.
-int64_t PrepareLengths(TVXObj* X, uint32_t Options) {
-  if (X->GetRecLen() < X->GetMinRecLen()) X->SetRecLen(X->GetMinRecLen());
-  X->CountFieldsLen(false);
+// One pass over the tree makes the records in an output buffer, which goes to the stream in
+// blocks of about 1 MiB. A record's FieldsLen follows from the field bytes just made; the
+// DataLen of a record with children is known once they are made, and is put into its
+// header in the buffer or, when the header has gone to the stream already, over the four
+// bytes there. The objects' own headers get the lengths written (RecLen at least
+// GetMinRecLen, FieldsLen, DataLen), the values CountFieldsLen and GetDataLen give.
+// A large tree does not fit in the caches: the objects a few children ahead are asked
+// for while the current one is written (the first bytes of each, where the header, the
+// record block and the fields of a small class lie).
+constexpr std::size_t PrefetchAhead = 4;
+inline void Prefetch(const TVXObj* X) noexcept {
+  const char* p = reinterpret_cast<const char*>(X);
+  for (int at = 0; at < 384; at += 64) __builtin_prefetch(p + at);
+}
+
+class TRecordWriter {
+ public:
+  TRecordWriter(Classes::TStream& AStream, uint32_t AOptions)
+      : FStream(AStream), FOptions(AOptions), FStart(AStream.Position()) {
+    FBuf.reserve(BlockSize + 64 * 1024);
+  }
+  TRecordWriter(const TRecordWriter&) = delete;
+  TRecordWriter& operator=(const TRecordWriter&) = delete;
+
+  // Writes X and its written descendants; returns the bytes of X's record (FieldsLen +
+  // DataLen).
+  int64_t Write(TVXObj* X);
+  // What the buffer holds to the stream.
+  void Flush();
+
+ private:
+  static constexpr std::size_t BlockSize = std::size_t(1) << 20;
+
+  // The offset of the next byte from the first one written.
+  int64_t Offset() const noexcept { return FFlushed + static_cast<int64_t>(FBuf.size()); }
+  void PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen);
+  void AppendData(Classes::TStream* Data, int32_t Count);
+
+  Classes::TStream& FStream;
+  const uint32_t FOptions;
+  const int64_t FStart;  // the stream position of the first byte written
+  int64_t FFlushed = 0;  // bytes gone to the stream
+  std::string FBuf;
+};
+
+void TRecordWriter::Flush() {
+  const char* p = FBuf.data();
+  std::size_t left = FBuf.size();
+  while (left > 0) {
+    const auto n = static_cast<int32_t>(std::min<std::size_t>(left, std::size_t(1) << 30));
+    FStream.WriteBuffer(p, n);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  FFlushed += static_cast<int64_t>(FBuf.size());
+  FBuf.clear();
+}
+
+void TRecordWriter::PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen) {
+  PutI32(X->Rec() + VXRecTyp::rhDataLen, DataLen);
+  if (HeaderAt >= FFlushed) {
+    PutI32(reinterpret_cast<uint8_t*>(FBuf.data()) + (HeaderAt - FFlushed) + VXRecTyp::rhDataLen, DataLen);
+    return;
+  }
+  uint8_t bytes[4];
+  PutI32(bytes, DataLen);
+  const int64_t end = FStart + FFlushed;
+  FStream.SetPosition(FStart + HeaderAt + VXRecTyp::rhDataLen);
+  FStream.WriteBuffer(bytes, 4);
+  FStream.SetPosition(end);
+}
+
+// A data part goes into the buffer; one larger than a block straight to the stream.
+void TRecordWriter::AppendData(Classes::TStream* Data, int32_t Count) {
+  if (static_cast<std::size_t>(Count) > BlockSize) {
+    Flush();
+    FStream.CopyFrom(Data, 0);
+    FFlushed += Count;
+    return;
+  }
+  const std::size_t at = FBuf.size();
+  FBuf.resize(at + static_cast<std::size_t>(Count));
+  Data->SetPosition(0);
+  Data->ReadBuffer(FBuf.data() + at, Count);
+}
+
+int64_t TRecordWriter::Write(TVXObj* X) {
+  // A block goes out between records, so that a record's header stays in the buffer at
+  // least until its field area is made.
+  if (FBuf.size() >= BlockSize) Flush();
+  const int32_t minRecLen = X->GetMinRecLen();
+  if (X->GetRecLen() < minRecLen) X->SetRecLen(minRecLen);
+  const int childType = X->GetChildType();
   int64_t data = 0;
-  switch (X->GetChildType()) {
+  // The data part's length is the data stream's size; no stream is made for an empty part.
+  if (childType == ctDataChild) {
+    data = X->GetDataLen();
+    PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+  }
+  const int64_t headerAt = Offset();
+  const std::size_t at = FBuf.size();
+  FBuf.append(reinterpret_cast<const char*>(X->Rec()), VXRecTyp::VXRecHeaderLen);
+  const int32_t fieldsLen = VXRecTyp::VXRecHeaderLen + PropUtl::ClassWritePropsToBuffer(X, FirstPropIndex(X), FBuf);
+  X->SetFieldsLen(fieldsLen);
+  PutI32(reinterpret_cast<uint8_t*>(FBuf.data()) + at + VXRecTyp::rhFieldsLen, fieldsLen);
+  switch (childType) {
     case ctDataChild:
-      data = X->GetDataLen();
-      PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+      if (data > 0) AppendData(X->GetData(), static_cast<int32_t>(data));
       break;
-    case ctObjChildren:
-      for (TVXObj* c : X->GetChildList())
-        if (IsWritten(c, Options)) data += PrepareLengths(c, Options);
+    case ctObjChildren: {
+      const std::vector<TVXObj*>& kids = X->GetChildList();
+      for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (i + PrefetchAhead < kids.size()) Prefetch(kids[i + PrefetchAhead]);
+        if (IsWritten(kids[i], FOptions)) data += Write(kids[i]);
+      }
       if (data > INT32_MAX) throw EVXObj(X->GetRecIDStr() + " record too long for VXF");
-      PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+      PutDataLen(X, headerAt, static_cast<int32_t>(data));
       break;
+    }
     default:
       // DataLen goes out as stored; nothing follows the field area.
       break;
   }
-  return int64_t(X->GetFieldsLen()) + data;
-}
-
-// Buf is scratch space shared by the whole write: the header and the field area of a
-// record go out in one piece.
-void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options, std::string& Buf) {
-  Buf.assign(reinterpret_cast<const char*>(X->Rec()), VXRecTyp::VXRecHeaderLen);
-  PropUtl::ClassWritePropsToStream(X, FirstPropIndex(X), Stream, Buf);
-  switch (X->GetChildType()) {
-    case ctDataChild: {
-      // DataLen was just set to the stream's size; no stream is made for an empty part.
-      if (GetI32(X->Rec() + VXRecTyp::rhDataLen) > 0) Stream.CopyFrom(X->GetData(), 0);
-      break;
-    }
-    case ctObjChildren:
-      for (TVXObj* c : X->GetChildList())
-        if (IsWritten(c, Options)) WriteRecord(c, Stream, Options, Buf);
-      break;
-    default:
-      break;
-  }
+  return int64_t(fieldsLen) + data;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -226,19 +308,17 @@ void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) 
     VXObjASC::SaveToStream(X, Stream, Options);
     return;
   }
-  std::string buf;
+  TRecordWriter writer(Stream, Options.Options);
   if (X->GetRecID() == VXRecTyp::VXFRecID) {
-    for (TVXObj* c : X->GetChildList()) {
-      if (!IsWritten(c, Options.Options)) continue;
-      PrepareLengths(c, Options.Options);
-      WriteRecord(c, Stream, Options.Options, buf);
-    }
+    for (TVXObj* c : X->GetChildList())
+      if (IsWritten(c, Options.Options)) writer.Write(c);
+    writer.Flush();
     Stream.SetSize(Stream.Position());
     return;
   }
   if (X->GetFlags() & ofNotSaved) return;
-  PrepareLengths(X, Options.Options);
-  WriteRecord(X, Stream, Options.Options, buf);
+  writer.Write(X);
+  writer.Flush();
 }
 
 bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {
