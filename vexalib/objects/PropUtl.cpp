@@ -562,26 +562,47 @@ class TTextScratch {
 
 }  // namespace
 
-int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out) {
-  const TPropList& list = PropsOf(Obj);
-  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
-  const TFieldPlan& plan = PlanOf(list);
-  const std::size_t start = Out.size();
-  // Room for the fixed-size bytes and the texts lent in place, made once; a text that is
-  // copied, or one longer than counted, grows the buffer. Every field writes all of its
-  // bytes (an ordinal's getter writes 4 bytes, into the next field or the slack).
-  std::size_t room = static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]);
-  for (int i : plan.LongStrings) {
-    PPropInfo p = plan.Steps[static_cast<std::size_t>(i)].Prop;
-    if (i >= FirstIndex && p->GetStrView) room += p->GetStrView(Obj).size();
+namespace {
+
+// The bytes the fields from First on take when every text lends its characters in place
+// (GetStrView); SIZE_MAX when one is read as a copy.
+std::size_t LentRoom(const TFieldPlan& Plan, const TObject* Obj, int First) {
+  std::size_t room = static_cast<std::size_t>(Plan.FixedFrom[static_cast<std::size_t>(First)]);
+  for (int i : Plan.LongStrings) {
+    if (i < First) continue;
+    PPropInfo p = Plan.Steps[static_cast<std::size_t>(i)].Prop;
+    if (!p->GetStrView) return SIZE_MAX;
+    room += p->GetStrView(Obj).size();
   }
-  Out.resize(start + room + OrdSlack);
-  auto* base = reinterpret_cast<uint8_t*>(Out.data() + start);
-  std::size_t pos = 0;
-  const int count = list.Count();
-  for (int i = FirstIndex; i < count; ++i) {
-    const TFieldStep& step = plan.Steps[static_cast<std::size_t>(i)];
-    uint8_t* buf = base + pos;
+  return room;
+}
+
+// Writes the fields from At on at Out, which holds Room bytes and OrdSlack more; Pos
+// counts the bytes made. Every field writes all of its bytes (an ordinal's getter 4, into
+// the next field or the slack), so Out needs no clearing. False with At and Pos at a text
+// that is read as a copy or does not fit in Room; a field without a binary form raises
+// with Pos after the fields before it.
+bool WriteFieldsAt(const TFieldPlan& Plan, const TObject* Obj, uint8_t* Out, std::size_t Room, std::size_t& Pos,
+                   int& At) {
+  // Kept in locals across the getters' calls, given back on every way out.
+  std::size_t pos = Pos;
+  int at = At;
+  struct TGiveBack {
+    std::size_t& Pos;
+    int& At;
+    const std::size_t& pos;
+    const int& at;
+    ~TGiveBack() {
+      Pos = pos;
+      At = at;
+    }
+  } giveBack{Pos, At, pos, at};
+  const TFieldStep* const steps = Plan.Steps.data();
+  const int* const fixedFrom = Plan.FixedFrom.data();
+  const int count = static_cast<int>(Plan.Steps.size());
+  for (; at < count; ++at) {
+    const TFieldStep& step = steps[at];
+    uint8_t* buf = Out + pos;
     if (step.Binary) {
       step.Binary(Obj, buf);
       pos += static_cast<std::size_t>(step.Size);
@@ -590,7 +611,6 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
     PPropInfo p = step.Prop;
     switch (step.Op) {
       case TWriteOp::Unsupported:
-        Out.resize(start + pos);
         StepSize(step);
         throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(step.Kind)));
       case TWriteOp::Ord1:
@@ -634,40 +654,96 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
         const std::string s = p->GetStr(Obj);
         const int n = p->PropType->MaxLength;
         const int len = static_cast<int>(s.size() < std::size_t(n) ? s.size() : std::size_t(n));
-        std::memset(buf, 0, static_cast<std::size_t>(n) + 1);  // an ordinal before may have written into it
+        std::memset(buf, 0, static_cast<std::size_t>(n) + 1);
         buf[0] = static_cast<uint8_t>(len);
         std::memcpy(buf + 1, s.data(), static_cast<std::size_t>(len));
         break;
       }
       case TWriteOp::LongStr: {
-        std::string copy;
-        const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
-        // The fixed bytes of the steps after this one still need their room.
-        const std::size_t need = pos + 4 + s.size() + static_cast<std::size_t>(plan.FixedFrom[std::size_t(i) + 1]);
-        if (need > room) {
-          room = need;
-          Out.resize(start + room + OrdSlack);
-          base = reinterpret_cast<uint8_t*>(Out.data() + start);
-          buf = base + pos;
-        }
+        if (!p->GetStrView) return false;
+        const std::string_view s = p->GetStrView(Obj);
+        // The fixed bytes of the fields after this one need their room too.
+        if (pos + 4 + s.size() + static_cast<std::size_t>(fixedFrom[at + 1]) > Room) return false;
         PutLEAs(buf, static_cast<uint32_t>(s.size()));
         if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
         pos += 4 + s.size();
         continue;
       }
       case TWriteOp::Method:
-        std::memset(buf, 0, 8);  // an ordinal before may have written into it
+        std::memset(buf, 0, 8);
         break;
     }
     pos += static_cast<std::size_t>(step.Size);
+  }
+  return true;
+}
+
+// The fields of this size and less are made on the stack by ClassWritePropsToStream.
+constexpr std::size_t StackRoom = 1024;
+
+}  // namespace
+
+int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out) {
+  const TPropList& list = PropsOf(Obj);
+  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  const TFieldPlan& plan = PlanOf(list);
+  const std::size_t start = Out.size();
+  // Room made once for the fixed-size bytes and the texts lent in place; a text read as a
+  // copy, or one longer than counted, grows the buffer.
+  std::size_t room = LentRoom(plan, Obj, FirstIndex);
+  if (room == SIZE_MAX) room = static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]);
+  Out.resize(start + room + OrdSlack);
+  std::size_t pos = 0;
+  int at = FirstIndex;
+  try {
+    while (!WriteFieldsAt(plan, Obj, reinterpret_cast<uint8_t*>(Out.data() + start), room, pos, at)) {
+      PPropInfo p = plan.Steps[static_cast<std::size_t>(at)].Prop;
+      std::string copy;
+      const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
+      const std::size_t rest = LentRoom(plan, Obj, at + 1);
+      room = pos + 4 + s.size() +
+             (rest == SIZE_MAX ? static_cast<std::size_t>(plan.FixedFrom[std::size_t(at) + 1]) : rest);
+      Out.resize(start + room + OrdSlack);
+      auto* buf = reinterpret_cast<uint8_t*>(Out.data() + start + pos);
+      PutLEAs(buf, static_cast<uint32_t>(s.size()));
+      if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
+      pos += 4 + s.size();
+      ++at;
+    }
+  } catch (...) {
+    Out.resize(start + pos);
+    throw;
   }
   Out.resize(start + pos);
   return static_cast<int>(pos);
 }
 
 int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {
-  // The bytes are made in one buffer per thread that keeps its memory from call to call (a
-  // buffer of its own where a getter writes properties in turn) and go out in one write.
+  const TPropList& list = PropsOf(Obj);
+  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  // Fields that fit are made on the stack and go out in one write.
+  const TFieldPlan& plan = PlanOf(list);
+  const std::size_t room = LentRoom(plan, Obj, FirstIndex);
+  if (room <= StackRoom) {
+    uint8_t buf[StackRoom + OrdSlack];
+    std::size_t pos = 0;
+    int at = FirstIndex;
+    bool done = false;
+    try {
+      done = WriteFieldsAt(plan, Obj, buf, room, pos, at);
+    } catch (...) {
+      // The properties before the offending one go out as they would one by one.
+      if (pos > 0) Stream.WriteBuffer(buf, static_cast<int32_t>(pos));
+      throw;
+    }
+    if (done) {
+      if (pos > 0) Stream.WriteBuffer(buf, static_cast<int32_t>(pos));
+      return static_cast<int>(pos);
+    }
+    // A text grew while it was read: the buffer below makes them all again.
+  }
+  // Otherwise one buffer per thread that keeps its memory from call to call (a buffer of
+  // its own where a getter writes properties in turn).
   thread_local bool inUse = false;
   thread_local std::string shared;
   if (inUse) {
