@@ -718,6 +718,17 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
   return static_cast<int>(pos);
 }
 
+int ClassWritePropsToMemory(const TObject* Obj, int FirstIndex, uint8_t* Out, std::size_t Room) {
+  const TPropList& list = PropsOf(Obj);
+  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  const TFieldPlan& plan = PlanOf(list);
+  if (Room < OrdSlack || static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]) > Room - OrdSlack)
+    return -1;
+  std::size_t pos = 0;
+  int at = FirstIndex;
+  return WriteFieldsAt(plan, Obj, Out, Room - OrdSlack, pos, at) ? static_cast<int>(pos) : -1;
+}
+
 int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {
   const TPropList& list = PropsOf(Obj);
   if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;

@@ -273,6 +273,14 @@ TEST_F(PropUtlTest, WritingToABufferAppendsTheStreamBytes) {
   EXPECT_EQ(ClassWritePropsToStream(o.get(), 9, m3, only), 0);
   EXPECT_EQ(m3.Size(), 4);
 
+  // In memory: the same bytes when they fit in the room given (a little past them is
+  // scratch space), else -1.
+  std::vector<uint8_t> mem(static_cast<std::size_t>(n) + 3);
+  EXPECT_EQ(ClassWritePropsToMemory(o.get(), 2, mem.data(), mem.size()), n);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mem.data()), static_cast<std::size_t>(n)), buf.substr(4));
+  EXPECT_EQ(ClassWritePropsToMemory(o.get(), 2, mem.data(), mem.size() - 1), -1);
+  EXPECT_EQ(ClassWritePropsToMemory(o.get(), 9, mem.data(), mem.size()), 0);
+
   // A property without a binary form: the buffer keeps those before it.
   System::TOwned<TWithClass> c(TWithClass::Create(nullptr));
   c->FBefore = 0x01020304;
@@ -322,6 +330,9 @@ TEST_F(PropUtlTest, EveryWayOfHandingOutAValueGivesTheSameBytes) {
     std::string buf = "HEAD";
     EXPECT_EQ(ClassWritePropsToBuffer(o.get(), first, buf), int(expected.size()));
     EXPECT_EQ(buf, "HEAD" + expected);
+    // A text read as a copy is not made in place.
+    std::vector<uint8_t> mem(expected.size() + 8);
+    EXPECT_EQ(ClassWritePropsToMemory(o.get(), first, mem.data(), mem.size()), -1);
     std::string text;
     ASSERT_TRUE(ClassGetPropStr(o.get(), GetPropIndex(o.get(), "Label"), text));
     EXPECT_EQ(text, c.Name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXObjASC.h"
@@ -60,12 +61,6 @@ bool IsWritten(const TVXObj* Child, uint32_t Options) {
   return !(Options & soSelectedOnly) || (f & ofSelected);
 }
 
-// One pass over the tree makes the records in an output buffer, which goes to the stream in
-// blocks of about 1 MiB. A record's FieldsLen follows from the field bytes just made; the
-// DataLen of a record with children is known once they are made, and is put into its
-// header in the buffer or, when the header has gone to the stream already, over the four
-// bytes there. The objects' own headers get the lengths written (RecLen at least
-// GetMinRecLen, FieldsLen, DataLen), the values CountFieldsLen and GetDataLen give.
 // A large tree does not fit in the caches: the objects a few children ahead are asked
 // for while the current one is written (the first bytes of each, where the header, the
 // record block and the fields of a small class lie).
@@ -75,12 +70,16 @@ inline void Prefetch(const TVXObj* X) noexcept {
   for (int at = 0; at < 384; at += 64) __builtin_prefetch(p + at);
 }
 
+// One pass over the tree makes the records in an output buffer, which goes to the stream in
+// blocks of about 1 MiB. A record's FieldsLen follows from the field bytes just made; the
+// DataLen of a record with children is known once they are made, and is put into its
+// header in the buffer or, when the header has gone to the stream already, over the four
+// bytes there. The objects' own headers get the lengths written (RecLen at least
+// GetMinRecLen, FieldsLen, DataLen), the values CountFieldsLen and GetDataLen give.
 class TRecordWriter {
  public:
   TRecordWriter(Classes::TStream& AStream, uint32_t AOptions)
-      : FStream(AStream), FOptions(AOptions), FStart(AStream.Position()) {
-    FBuf.reserve(BlockSize + 64 * 1024);
-  }
+      : FStream(AStream), FOptions(AOptions), FStart(AStream.Position()) {}
   TRecordWriter(const TRecordWriter&) = delete;
   TRecordWriter& operator=(const TRecordWriter&) = delete;
 
@@ -92,9 +91,18 @@ class TRecordWriter {
 
  private:
   static constexpr std::size_t BlockSize = std::size_t(1) << 20;
+  // The room kept free behind a block: a record's header and fields are made in place when
+  // they fit in what is left of it.
+  static constexpr std::size_t Headroom = 64 * 1024;
 
   // The offset of the next byte from the first one written.
-  int64_t Offset() const noexcept { return FFlushed + static_cast<int64_t>(FBuf.size()); }
+  int64_t Offset() const noexcept { return FFlushed + static_cast<int64_t>(FSize); }
+  // Room for Count more bytes.
+  uint8_t* Reserve(std::size_t Count);
+  void Append(const void* Data, std::size_t Count) {
+    std::memcpy(Reserve(Count), Data, Count);
+    FSize += Count;
+  }
   void PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen);
   void AppendData(Classes::TStream* Data, int32_t Count);
 
@@ -102,26 +110,39 @@ class TRecordWriter {
   const uint32_t FOptions;
   const int64_t FStart;  // the stream position of the first byte written
   int64_t FFlushed = 0;  // bytes gone to the stream
-  std::string FBuf;
+  std::unique_ptr<uint8_t[]> FBuf;
+  std::size_t FSize = 0;  // bytes held
+  std::size_t FCapacity = 0;
 };
 
+uint8_t* TRecordWriter::Reserve(std::size_t Count) {
+  if (FCapacity - FSize < Count) {
+    const std::size_t capacity = std::max(FSize + Count, std::max(FCapacity * 2, BlockSize + Headroom));
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+    if (FSize > 0) std::memcpy(bigger.get(), FBuf.get(), FSize);
+    FBuf = std::move(bigger);
+    FCapacity = capacity;
+  }
+  return FBuf.get() + FSize;
+}
+
 void TRecordWriter::Flush() {
-  const char* p = FBuf.data();
-  std::size_t left = FBuf.size();
+  const uint8_t* p = FBuf.get();
+  std::size_t left = FSize;
   while (left > 0) {
     const auto n = static_cast<int32_t>(std::min<std::size_t>(left, std::size_t(1) << 30));
     FStream.WriteBuffer(p, n);
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  FFlushed += static_cast<int64_t>(FBuf.size());
-  FBuf.clear();
+  FFlushed += static_cast<int64_t>(FSize);
+  FSize = 0;
 }
 
 void TRecordWriter::PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen) {
   PutI32(X->Rec() + VXRecTyp::rhDataLen, DataLen);
   if (HeaderAt >= FFlushed) {
-    PutI32(reinterpret_cast<uint8_t*>(FBuf.data()) + (HeaderAt - FFlushed) + VXRecTyp::rhDataLen, DataLen);
+    PutI32(FBuf.get() + (HeaderAt - FFlushed) + VXRecTyp::rhDataLen, DataLen);
     return;
   }
   uint8_t bytes[4];
@@ -140,16 +161,16 @@ void TRecordWriter::AppendData(Classes::TStream* Data, int32_t Count) {
     FFlushed += Count;
     return;
   }
-  const std::size_t at = FBuf.size();
-  FBuf.resize(at + static_cast<std::size_t>(Count));
+  uint8_t* at = Reserve(static_cast<std::size_t>(Count));
   Data->SetPosition(0);
-  Data->ReadBuffer(FBuf.data() + at, Count);
+  Data->ReadBuffer(at, Count);
+  FSize += static_cast<std::size_t>(Count);
 }
 
 int64_t TRecordWriter::Write(TVXObj* X) {
   // A block goes out between records, so that a record's header stays in the buffer at
   // least until its field area is made.
-  if (FBuf.size() >= BlockSize) Flush();
+  if (FSize >= BlockSize) Flush();
   const int32_t minRecLen = X->GetMinRecLen();
   if (X->GetRecLen() < minRecLen) X->SetRecLen(minRecLen);
   const int childType = X->GetChildType();
@@ -160,11 +181,21 @@ int64_t TRecordWriter::Write(TVXObj* X) {
     PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
   }
   const int64_t headerAt = Offset();
-  const std::size_t at = FBuf.size();
-  FBuf.append(reinterpret_cast<const char*>(X->Rec()), VXRecTyp::VXRecHeaderLen);
-  const int32_t fieldsLen = VXRecTyp::VXRecHeaderLen + PropUtl::ClassWritePropsToBuffer(X, FirstPropIndex(X), FBuf);
+  const std::size_t at = FSize;
+  Append(X->Rec(), VXRecTyp::VXRecHeaderLen);
+  // The fields in place when they fit in the room left, else through a buffer of their own.
+  const std::size_t room = std::max(FCapacity - FSize, Headroom);
+  int fields = PropUtl::ClassWritePropsToMemory(X, FirstPropIndex(X), Reserve(room), room);
+  if (fields >= 0) {
+    FSize += static_cast<std::size_t>(fields);
+  } else {
+    std::string own;
+    fields = PropUtl::ClassWritePropsToBuffer(X, FirstPropIndex(X), own);
+    Append(own.data(), own.size());
+  }
+  const int32_t fieldsLen = VXRecTyp::VXRecHeaderLen + fields;
   X->SetFieldsLen(fieldsLen);
-  PutI32(reinterpret_cast<uint8_t*>(FBuf.data()) + at + VXRecTyp::rhFieldsLen, fieldsLen);
+  PutI32(FBuf.get() + at + VXRecTyp::rhFieldsLen, fieldsLen);
   switch (childType) {
     case ctDataChild:
       if (data > 0) AppendData(X->GetData(), static_cast<int32_t>(data));
