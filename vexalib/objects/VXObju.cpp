@@ -731,7 +731,11 @@ void TVXObj::SetModified(bool Value) {
   while (!stack.empty()) {
     TVXObj* o = stack.back();
     stack.pop_back();
-    for (TVXObj* c : o->List()) {
+    const std::vector<TVXObj*>& list = o->List();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      // A large tree is not in the caches: the objects a few places ahead are asked for.
+      if (i + 8 < list.size()) __builtin_prefetch(&list[i + 8]->FState, 1);
+      TVXObj* c = list[i];
       c->FState &= ~stModified;
       if (!c->List().empty()) stack.push_back(c);
     }

@@ -311,7 +311,9 @@ struct TFloatKind {
     std::memcpy(&v, b, F == ftSingle ? 4 : F == ftDouble ? 8 : 10);
     return v;
   }
-  static void ToBinary(T v, uint8_t* b) noexcept { std::memcpy(b, &v, F == ftSingle ? 4 : F == ftDouble ? 8 : 10); }
+  // From the member's bytes (taken by reference: an extended value is not loaded and
+  // stored again on its way).
+  static void ToBinary(const T& v, uint8_t* b) noexcept { std::memcpy(b, &v, F == ftSingle ? 4 : F == ftDouble ? 8 : 10); }
 };
 // The little-endian 8-byte integer at b.
 inline int64_t Int64FromBinary(const uint8_t* b) noexcept {
@@ -341,7 +343,7 @@ struct TKindOf<System::Comp> {
   static long double ToFloat(System::Comp v) noexcept { return static_cast<long double>(v.Value); }
   static System::Comp FromFloat(long double v) noexcept { return System::Comp(RoundToInt64(v)); }
   static System::Comp FromBinary(const uint8_t* b) noexcept { return System::Comp(Int64FromBinary(b)); }
-  static void ToBinary(System::Comp v, uint8_t* b) noexcept { Int64ToBinary(v.Value, b); }
+  static void ToBinary(const System::Comp& v, uint8_t* b) noexcept { Int64ToBinary(v.Value, b); }
 };
 template <>
 struct TKindOf<System::Currency> {
@@ -358,7 +360,7 @@ struct TKindOf<System::Currency> {
     return System::Currency::FromScaled(Int64FromBinary(b));
   }
   // The scaled integer itself: the value times 10000 with nothing to round.
-  static void ToBinary(System::Currency v, uint8_t* b) noexcept { Int64ToBinary(v.Scaled, b); }
+  static void ToBinary(const System::Currency& v, uint8_t* b) noexcept { Int64ToBinary(v.Scaled, b); }
 };
 
 template <int N>
