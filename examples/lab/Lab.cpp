@@ -103,7 +103,7 @@ TVXRecDesc RunStatusDesc = [] {
 // ---------------------------------------------------------------------------------------
 // The kinds
 
-System::ShortString<20> TLabMethod::GetMethodName() const { return GetRecStr(VXRecTyp::rhRecName); }
+System::ShortString<20> TLabMethod::GetMethodName() const { return GetRecStrView(VXRecTyp::rhRecName); }
 void TLabMethod::SetMethodName(const System::ShortString<20>& Value) {
   SetRecStr(VXRecTyp::rhRecName, Value.View(), 20);
 }
@@ -115,13 +115,13 @@ std::string TMethodStep::GetSortStr() const {
 }
 double TMethodStep::GetSortNum() const { return FStepTime; }
 
-System::ShortString<20> TLabSequence::GetSequenceName() const { return GetRecStr(VXRecTyp::rhRecName); }
+System::ShortString<20> TLabSequence::GetSequenceName() const { return GetRecStrView(VXRecTyp::rhRecName); }
 void TLabSequence::SetSequenceName(const System::ShortString<20>& Value) {
   SetRecStr(VXRecTyp::rhRecName, Value.View(), 20);
 }
 TVXRecDesc* TLabSequence::GetVXRecDesc() { return &SequenceDesc; }
 
-System::ShortString<20> TSample::GetSampleName() const { return GetRecStr(VXRecTyp::rhRecName); }
+System::ShortString<20> TSample::GetSampleName() const { return GetRecStrView(VXRecTyp::rhRecName); }
 void TSample::SetSampleName(const System::ShortString<20>& Value) {
   SetRecStr(VXRecTyp::rhRecName, Value.View(), 20);
 }
