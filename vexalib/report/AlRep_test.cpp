@@ -604,11 +604,12 @@ TEST_F(ReportTest, ImagesStretchTheirPictureOrShowAFrameWhenEmpty) {
 
 TEST(AlRepRegister, PutsTheReportClassesOnThePalettePageAlRep) {
   Register();
-  const auto Classes = Classes::PaletteClasses("AlRep");
-  ASSERT_GE(Classes.size(), 8u);
-  EXPECT_STREQ(Classes[0]->Name, "TAlReport");
-  EXPECT_STREQ(Classes[7]->Name, "TAlDetailLink");
-  EXPECT_EQ(Classes::GetClass("tAlImage"), tAlImage::StaticClass());
+  for (System::TClass C : {TAlReport::StaticClass(), TAlBand::StaticClass(), TAlField::StaticClass(),
+                           TAlLabel::StaticClass(), TAlSysField::StaticClass(), TAlShape::StaticClass(),
+                           tAlImage::StaticClass(), TAlDetailLink::StaticClass()}) {
+    EXPECT_EQ(Classes::PalettePageOf(C), "AlRep") << C->Name;
+    EXPECT_EQ(Classes::GetClass(C->Name), C);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // DrawMeta: page images, page lists and the report's printer object.
 #include "vexalib/report/DrawMeta.h"
 
+#include "vexalib/platform/Classes.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/SysUtils.h"
 
@@ -216,5 +217,7 @@ TAlPrinter* AlPrinter() {
   static System::TOwned<TAlPrinter> Instance(TAlPrinter::Create());
   return Instance.get();
 }
+
+void Register() { Classes::RegisterClasses({TDrawMetaFile::StaticClass(), TPages::StaticClass()}); }
 
 }  // namespace vexa::DrawMeta

@@ -160,4 +160,7 @@ class TAlPrinter : public System::TObject {
 // The printer object of the process, made on first use and freed at exit.
 TAlPrinter* AlPrinter();
 
+// The class registry knows the page image and page list classes.
+void Register();
+
 }  // namespace vexa::DrawMeta
