@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "vexalib/platform/Interaction.h"
@@ -40,9 +39,13 @@ std::string ReadFile(const std::string& Name) {
   return S.str();
 }
 
+// The page objects of a PDF file ("/Type /Page", not "/Type /Pages").
 int PdfPageCount(const std::string& Pdf) {
-  static const std::regex PageObject("/Type\\s*/Page[^s]");
-  return static_cast<int>(std::distance(std::sregex_iterator(Pdf.begin(), Pdf.end(), PageObject), std::sregex_iterator()));
+  int N = 0;
+  const std::string Key = "/Type /Page";
+  for (size_t At = Pdf.find(Key); At != std::string::npos; At = Pdf.find(Key, At + 1))
+    N += At + Key.size() < Pdf.size() && Pdf[At + Key.size()] != 's';
+  return N;
 }
 
 class PreviewTest : public ::testing::Test {
