@@ -237,7 +237,10 @@ void TAlLabel::Paint(TCanvas& ACanvas) {
   TAlControl::Paint(ACanvas);
   ACanvas.Brush()->SetStyle(bsClear);
   TRect T = Rect(0, 0, Width(), Height());
-  ACanvas.DrawText(Caption(), T, TextFormat());
+  // A data field without a caption shows its name, so that the designer sees what it is.
+  std::string Shown = Caption();
+  if (Shown.empty() && System::Is<TAlField>(this)) Shown = Name();
+  ACanvas.DrawText(Shown, T, TextFormat());
   ACanvas.Brush()->SetStyle(bsSolid);
 }
 
