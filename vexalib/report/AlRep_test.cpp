@@ -12,6 +12,8 @@
 #include "vexalib/platform/Classes.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Graphics.h"
+#include "vexalib/platform/Printers.h"
+#include "vexalib/platform/TestTemp.h"
 
 namespace {
 
@@ -459,6 +461,31 @@ TEST_F(ReportTest, BandsGoOnFormsAndReportControlsOnBands) {
   L->SetParent(B);
   EXPECT_EQ(L->Parent(), B);
   L->SetParent(nullptr);
+}
+
+TEST_F(ReportTest, PrintWritesThePagesToTheSystemPrinterAtItsResolution) {
+  TestTemp::TTempDir Dir;
+  Printers::Printer()->SetFileName(Dir.File("report.pdf"));
+  auto* PageNo = Control<TAlSysField>(Band("Header", alr_PageHeader, 0, 20), "PageNo", 0, 0, 100, 20);
+  PageNo->SetDataType(alr_PageNum);
+  Field(Band("Detail", alr_Detail, 20, 400), "Rec", {"1", "2", "3", "4", "5"});
+  Report->SetReportTitle("Printed");
+  Trace.Items.clear();
+  Report->Print();
+  Printers::Printer()->SetFileName("");
+  // 300 dots per inch: the header is 20 * 300 / 96 + 0.5 = 63 dots, a record 1250; a
+  // page of 3508 dots holds two records.
+  EXPECT_EQ(Trace.Of("Header").front(), "p1 Header 0,0,2188,62");
+  EXPECT_EQ(Trace.Of("PageNo").back(), "p3 PageNo 0,0,313,62 = 3");
+  const std::string Pdf = TestTemp::ReadAll(Dir.File("report.pdf"));
+  int Pages = 0;
+  for (size_t At = Pdf.find("/Type /Page"); At != std::string::npos; At = Pdf.find("/Type /Page", At + 1))
+    Pages += Pdf[At + 11] != 's';
+  EXPECT_EQ(Pages, 3);
+  EXPECT_EQ(Printers::Printer()->Title(), "Printed");
+  // Afterwards the printer object records preview pages again.
+  EXPECT_TRUE(AlPrinter()->Preview());
+  EXPECT_EQ(AlPrinter()->GetPageHeight(), 1123);
 }
 
 // ---------------------------------------------------------------------------------------
