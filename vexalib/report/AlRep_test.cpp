@@ -478,10 +478,10 @@ TEST_F(ReportTest, PrintWritesThePagesToTheSystemPrinterAtItsResolution) {
   EXPECT_EQ(Trace.Of("Header").front(), "p1 Header 0,0,2188,62");
   EXPECT_EQ(Trace.Of("PageNo").back(), "p3 PageNo 0,0,313,62 = 3");
   const std::string Pdf = TestTemp::ReadAll(Dir.File("report.pdf"));
-  int Pages = 0;
+  int PdfPages = 0;
   for (size_t At = Pdf.find("/Type /Page"); At != std::string::npos; At = Pdf.find("/Type /Page", At + 1))
-    Pages += Pdf[At + 11] != 's';
-  EXPECT_EQ(Pages, 3);
+    PdfPages += Pdf[At + 11] != 's';
+  EXPECT_EQ(PdfPages, 3);
   EXPECT_EQ(Printers::Printer()->Title(), "Printed");
   // Afterwards the printer object records preview pages again.
   EXPECT_TRUE(AlPrinter()->Preview());
