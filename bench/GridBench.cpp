@@ -37,16 +37,16 @@ System::TOwned<Lab::TLabFile> SequenceOf(int64_t N, TVXObj*& Seq) {
     for (int64_t i = 0; i < N; ++i) {
       auto* smp = static_cast<Lab::TSample*>(Seq->Add(Lab::SMPRecID));
       smp->SetSampleName("QC-" + std::to_string(100000 + i));
-      smp->FVial = static_cast<int32_t>(i % 120 + 1);
-      smp->FInjVolume = static_cast<double>(5000 + (i % 7) * 2500);
-      smp->FKind = static_cast<Lab::TSampleKind>(i % 4);
+      smp->SetVial(static_cast<int32_t>(i % 120 + 1));
+      smp->SetInjVolume(static_cast<double>(5000 + (i % 7) * 2500));
+      smp->SetKind(static_cast<Lab::TSampleKind>(i % 4));
       smp->FMethodFile = "Methods/Gradient-" + std::to_string(i % 40 + 1) + ".MET";
       // A packed file date and time: 2026, the month, day, hour and minute varying.
-      smp->FAcquired = static_cast<int32_t>(uint32_t(2026 - 1980) << 25 | uint32_t(i % 12 + 1) << 21 |
-                                            uint32_t(i % 28 + 1) << 16 | uint32_t(i % 24) << 11 |
-                                            uint32_t(i % 60) << 5);
-      smp->FDilution = 1.0L + static_cast<long double>(i % 10) / 4.0L;
-      smp->FAmount = System::Currency::FromScaled(125000 + (i % 100) * 10000);
+      smp->SetAcquired(static_cast<int32_t>(uint32_t(2026 - 1980) << 25 | uint32_t(i % 12 + 1) << 21 |
+                                              uint32_t(i % 28 + 1) << 16 | uint32_t(i % 24) << 11 |
+                                              uint32_t(i % 60) << 5));
+      smp->SetDilution(1.0L + static_cast<long double>(i % 10) / 4.0L);
+      smp->SetAmount(System::Currency::FromScaled(125000 + (i % 100) * 10000));
     }
     seqLock.Unlock();
   }

@@ -174,13 +174,13 @@ void BuildTree() {
     for (int64_t i = s; i < SampleCount; i += SequenceCount) {
       auto* Smp = static_cast<Lab::TSample*>(Seq->Add(Lab::SMPRecID));
       Smp->SetSampleName("QC-" + std::to_string(100000 + i));
-      Smp->FVial = static_cast<int32_t>(i % 120 + 1);
-      Smp->FInjVolume = static_cast<double>(5000 + (i % 7) * 2500);
-      Smp->FKind = static_cast<Lab::TSampleKind>(i % 4);
+      Smp->SetVial(static_cast<int32_t>(i % 120 + 1));
+      Smp->SetInjVolume(static_cast<double>(5000 + (i % 7) * 2500));
+      Smp->SetKind(static_cast<Lab::TSampleKind>(i % 4));
       Smp->FMethodFile = "Methods/Gradient-" + std::to_string(i % 40 + 1) + ".MET";
-      Smp->FAcquired = static_cast<int32_t>(1767225600 + i * 37);
-      Smp->FDilution = 1.0L + static_cast<long double>(i % 10) / 4.0L;
-      Smp->FAmount = System::Currency::FromScaled(125000 + (i % 100) * 10000);
+      Smp->SetAcquired(static_cast<int32_t>(1767225600 + i * 37));
+      Smp->SetDilution(1.0L + static_cast<long double>(i % 10) / 4.0L);
+      Smp->SetAmount(System::Currency::FromScaled(125000 + (i % 100) * 10000));
     }
     SeqLock.Unlock();
   }
@@ -201,13 +201,13 @@ void BuildProto() {
       auto* Smp = static_cast<Lab::TSample*>(SmpObj);
       vexa_bench::Sample* P = PSeq->add_samples();
       P->set_sample_name(Smp->GetSampleName().Str());
-      P->set_vial(Smp->FVial);
-      P->set_inj_volume(Smp->FInjVolume);
-      P->set_kind(static_cast<int32_t>(Smp->FKind));
+      P->set_vial(Smp->GetVial());
+      P->set_inj_volume(Smp->GetInjVolume());
+      P->set_kind(static_cast<int32_t>(Smp->GetKind()));
       P->set_method_file(Smp->FMethodFile);
-      P->set_acquired(Smp->FAcquired);
-      P->set_dilution(static_cast<double>(Smp->FDilution));
-      P->set_amount(Smp->FAmount.Scaled);
+      P->set_acquired(Smp->GetAcquired());
+      P->set_dilution(static_cast<double>(Smp->GetDilution()));
+      P->set_amount(Smp->GetAmount().Scaled);
     }
   }
 }

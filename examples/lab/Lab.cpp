@@ -129,7 +129,7 @@ void TSample::SetSampleName(const System::ShortString<20>& Value) {
 TVXRecDesc* TSample::GetVXRecDesc() { return &SampleDesc; }
 void TSample::DoOnCreate(TVXRecID ID) {
   inherited::DoOnCreate(ID);
-  FDilution = 1;
+  SetDilution(1);
 }
 
 TVXRecDesc* TChromatogram::GetVXRecDesc() { return &ChromDesc; }
@@ -410,13 +410,13 @@ void BuildDemoSequence(TVXObj* File, const TDemoSize& Size) {
     auto* smp = dynamic_cast<TSample*>(seq->Add(SMPRecID));
     const int k = i % 6;
     smp->SetSampleName(i < 6 ? std::string(names[k]) : "Sample " + std::to_string(i + 1));
-    smp->FVial = i + 1;
-    smp->FInjVolume = 10000.0 + 5000.0 * (i % 3);  // nl
-    smp->FKind = kinds[k];
+    smp->SetVial(i + 1);
+    smp->SetInjVolume(10000.0 + 5000.0 * (i % 3));  // nl
+    smp->SetKind(kinds[k]);
     smp->FMethodFile = "GradientA.MET";
-    smp->FAcquired = PackedDateTime(i * 30);
-    if (k == 3) smp->FDilution = 2.5L;
-    smp->FAmount = System::Currency::FromScaled(125000 + 2500 * i);  // 12.5 + 0.25 i
+    smp->SetAcquired(PackedDateTime(i * 30));
+    if (k == 3) smp->SetDilution(2.5L);
+    smp->SetAmount(System::Currency::FromScaled(125000 + 2500 * i));  // 12.5 + 0.25 i
     if (i < Size.ChromSamples) {
       auto* chr = dynamic_cast<TChromatogram*>(smp->Add(CHRRecID));
       chr->FPoints = Size.ChromPoints;

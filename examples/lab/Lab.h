@@ -124,33 +124,48 @@ class TLabSequence : public VXObju::TVXObj {
 };
 
 // One sample of a sequence. InjVolume is stored in nanolitres and shown in microlitres.
+// A file holds a great many samples, so a sample keeps its fixed-size fields in its record
+// block, each at the offset of its binary form (no value is held twice); only the method
+// file name, a long text, is a member.
 class TSample : public VXObju::TVXObj {
   VX_CLASS(TSample, VXObju::TVXObj);
 
  public:
-  // Members from the widest down, so that the long double takes no padding (a file holds
-  // a great many samples); the fields' order in the record is DeclareProps's.
-  long double FDilution = 0;
-  double FInjVolume = 0;
-  System::Currency FAmount{};
+  // Offsets of the fields in the record block (the record name is at rhRecName).
+  static constexpr int ofsVial = VXRecTyp::rhRecName + 21;
+  static constexpr int ofsInjVolume = ofsVial + 4;
+  static constexpr int ofsKind = ofsInjVolume + 8;
+  static constexpr int ofsAcquired = ofsKind + 1 + 4;  // after the method file's 4 bytes
+  static constexpr int ofsDilution = ofsAcquired + 4;
+  static constexpr int ofsAmount = ofsDilution + 10;
+
   std::string FMethodFile;
-  int32_t FVial = 0;
-  int32_t FAcquired = 0;
-  TSampleKind FKind = skUnknown;
 
   // The record name.
   System::ShortString<20> GetSampleName() const;
   void SetSampleName(const System::ShortString<20>& Value);
+  int32_t GetVial() const { return GetRecValue<int32_t>(ofsVial); }
+  void SetVial(int32_t Value) { SetRecValue(ofsVial, Value); }
+  double GetInjVolume() const { return GetRecValue<double>(ofsInjVolume); }
+  void SetInjVolume(double Value) { SetRecValue(ofsInjVolume, Value); }
+  TSampleKind GetKind() const { return GetRecValue<TSampleKind>(ofsKind); }
+  void SetKind(TSampleKind Value) { SetRecValue(ofsKind, Value); }
+  int32_t GetAcquired() const { return GetRecValue<int32_t>(ofsAcquired); }
+  void SetAcquired(int32_t Value) { SetRecValue(ofsAcquired, Value); }
+  long double GetDilution() const { return GetRecValue<long double, 10>(ofsDilution); }
+  void SetDilution(long double Value) { SetRecValue<long double, 10>(ofsDilution, Value); }
+  System::Currency GetAmount() const { return GetRecValue<System::Currency>(ofsAmount); }
+  void SetAmount(System::Currency Value) { SetRecValue(ofsAmount, Value); }
 
   static void DeclareProps(TypInfo::TPropDecl<TSample>& p) {
     p.Prop<&TSample::GetSampleName, &TSample::SetSampleName>("SampleName");
-    p.Prop<&TSample::FVial>("Vial");
-    p.Prop<&TSample::FInjVolume>("InjVolume");
-    p.Prop<&TSample::FKind>("Kind");
+    p.Prop<&TSample::GetVial, &TSample::SetVial>("Vial");
+    p.Prop<&TSample::GetInjVolume, &TSample::SetInjVolume>("InjVolume");
+    p.Prop<&TSample::GetKind, &TSample::SetKind>("Kind");
     p.Prop<&TSample::FMethodFile>("MethodFile");
-    p.Prop<&TSample::FAcquired>("Acquired");
-    p.Prop<&TSample::FDilution>("Dilution");
-    p.Prop<&TSample::FAmount>("Amount");
+    p.Prop<&TSample::GetAcquired, &TSample::SetAcquired>("Acquired");
+    p.Prop<&TSample::GetDilution, &TSample::SetDilution>("Dilution");
+    p.Prop<&TSample::GetAmount, &TSample::SetAmount>("Amount");
   }
   VXRecTyp::TVXRecDesc* GetVXRecDesc() override;
   // A new sample has Dilution 1.

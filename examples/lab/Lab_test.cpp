@@ -130,8 +130,8 @@ TEST_F(LabTest, EachKindHasItsRecordLengthFieldsAndClassFlags) {
 
 TEST_F(LabTest, FieldDescriptorsGiveUserValues) {
   auto* smp = dynamic_cast<TSample*>(File->Add(SEQRecID)->Add(SMPRecID));
-  smp->FInjVolume = 12345;
-  smp->FKind = skCalibration;
+  smp->SetInjVolume(12345);
+  smp->SetKind(skCalibration);
   auto* met = dynamic_cast<TLabMethod*>(File->Add(METRecID));
   met->FDetector = dtFluorescence;
   EXPECT_EQ(smp->GetFieldUsrValue(2), "12.3");  // nanolitres shown in microlitres, one decimal
@@ -147,14 +147,14 @@ TEST_F(LabTest, FieldDescriptorsGiveUserValues) {
 
 TEST_F(LabTest, NewSampleHasDilutionOneAndEverythingElseEmpty) {
   auto* smp = dynamic_cast<TSample*>(File->Add(SEQRecID)->Add(SMPRecID));
-  EXPECT_EQ(smp->FDilution, 1.0L);
+  EXPECT_EQ(smp->GetDilution(), 1.0L);
   EXPECT_EQ(smp->GetSampleName(), "");
-  EXPECT_EQ(smp->FVial, 0);
-  EXPECT_EQ(smp->FInjVolume, 0.0);
-  EXPECT_EQ(smp->FKind, skUnknown);
+  EXPECT_EQ(smp->GetVial(), 0);
+  EXPECT_EQ(smp->GetInjVolume(), 0.0);
+  EXPECT_EQ(smp->GetKind(), skUnknown);
   EXPECT_EQ(smp->FMethodFile, "");
-  EXPECT_EQ(smp->FAcquired, 0);
-  EXPECT_EQ(smp->FAmount.Value(), 0);
+  EXPECT_EQ(smp->GetAcquired(), 0);
+  EXPECT_EQ(smp->GetAmount().Value(), 0);
 }
 
 TEST_F(LabTest, StepSortTextIsThousandthsOfAMinuteInTenDigits) {
@@ -193,13 +193,13 @@ TEST_F(LabTest, SavedFileMatchesTheRecordLayoutByteForByte) {
   seq->FStatus = ssDone;
   auto* smp = dynamic_cast<TSample*>(seq->Add(SMPRecID));
   smp->SetSampleName("X1");
-  smp->FVial = 7;
-  smp->FInjVolume = 12500;
-  smp->FKind = skStandard;
+  smp->SetVial(7);
+  smp->SetInjVolume(12500);
+  smp->SetKind(skStandard);
   smp->FMethodFile = "M1.MET";
-  smp->FAcquired = 0x12345678;
-  smp->FDilution = 2;
-  smp->FAmount = System::Currency::FromScaled(12345);
+  smp->SetAcquired(0x12345678);
+  smp->SetDilution(2);
+  smp->SetAmount(System::Currency::FromScaled(12345));
   auto* chr = dynamic_cast<TChromatogram*>(smp->Add(CHRRecID));
   chr->FPoints = 2;
   chr->FInterval = 0.25f;
@@ -239,7 +239,7 @@ TEST_F(LabTest, SavedFileMatchesTheRecordLayoutByteForByte) {
   EXPECT_TRUE(SameTree(File.get(), loaded.get(), diff)) << diff;
   ASSERT_EQ(loaded->GetChildCount(), 2);
   EXPECT_EQ(loaded->GetChild(1)->GetChildCount(), 1);  // no RUN
-  EXPECT_EQ(dynamic_cast<TSample*>(loaded->GetChild(1)->GetChild(0))->FDilution, 2.0L);
+  EXPECT_EQ(dynamic_cast<TSample*>(loaded->GetChild(1)->GetChild(0))->GetDilution(), 2.0L);
 }
 
 TEST_F(LabTest, DemoTreeRoundTripsThroughVxfAndAsc) {
@@ -254,10 +254,10 @@ TEST_F(LabTest, DemoTreeRoundTripsThroughVxfAndAsc) {
     EXPECT_TRUE(SameTree(File.get(), loaded.get(), diff)) << diff;
     // The comparison sees a change in a field, in data and in the children.
     auto* smp = dynamic_cast<TSample*>(loaded->GetChild(1)->GetChild(1));
-    smp->FVial = 99;
+    smp->SetVial(99);
     EXPECT_FALSE(SameTree(File.get(), loaded.get(), diff));
     EXPECT_EQ(diff, "/SEQ[1]/SMP[1]: field Vial: 2 <> 99");
-    smp->FVial = 2;
+    smp->SetVial(2);
     smp->GetChild(0)->GetData()->SetSize(10);
     EXPECT_FALSE(SameTree(File.get(), loaded.get(), diff));
     EXPECT_EQ(diff, "/SEQ[1]/SMP[1]/CHR[0]: data (2400 <> 10 bytes)");
@@ -350,15 +350,15 @@ TEST_F(LabTest, ReloadRevertsASequenceAndSamplesToTheirStoredVersions) {
   for (int vial : {1, 2}) {
     auto* smp = dynamic_cast<TSample*>(samples->Add(SMPRecID));
     smp->SetSampleName("Same");
-    smp->FVial = vial;
+    smp->SetVial(vial);
   }
   VXObjFile::SaveToFile(samples.get(), Dir.File("two.SMP"));
   auto* second = dynamic_cast<TSample*>(samples->GetChild(1));
-  second->FVial = 42;
-  second->FDilution = 3;
+  second->SetVial(42);
+  second->SetDilution(3);
   VXObjFile::Reload(second);
-  EXPECT_EQ(second->FVial, 2);
-  EXPECT_EQ(second->FDilution, 1.0L);
+  EXPECT_EQ(second->GetVial(), 2);
+  EXPECT_EQ(second->GetDilution(), 1.0L);
   EXPECT_EQ(samples->GetFileName(), Dir.File("two.SMP"));
 }
 

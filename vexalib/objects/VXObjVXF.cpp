@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXObjASC.h"
@@ -107,15 +109,110 @@ void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options, std::str
 // ---------------------------------------------------------------------------------------
 // Reading
 
-// The part of a stream up to End: reads stop there and Size() is End, so that every length
-// check against the bytes left also holds the enclosing record's bound.
-class TReadWindow : public Classes::TStream {
+// The bytes of the stream being read, fetched in blocks: the reader's many small reads
+// (a header, a field area) are served from memory. The blocks start small and double up
+// to 256 KiB, so a stream of many small top-level records is not read far ahead of each,
+// and a large block is one read of the stream's own (a file stream reads a block that size
+// straight into it, past its buffer).
+// When the read ends, however it ends, the stream is put back behind the bytes consumed,
+// so its position is that of reading piece by piece.
+class TReadSource {
  public:
-  TReadWindow(Classes::TStream& ABase, int64_t AEnd) : FBase(ABase), FEnd(AEnd) {}
+  explicit TReadSource(Classes::TStream& ABase) : FBase(ABase), FPos(ABase.Position()), FEnd(ABase.Size()) {}
+  ~TReadSource() {
+    try {
+      FBase.SetPosition(FPos);
+    } catch (...) {
+      // The stream refused its own position: nothing better to leave it at.
+    }
+  }
+  TReadSource(const TReadSource&) = delete;
+  TReadSource& operator=(const TReadSource&) = delete;
+
+  int64_t Position() const noexcept { return FPos; }
+  int64_t Size() const noexcept { return FEnd; }
+  void Seek(int64_t Target) {
+    if (Target < 0) throw SysUtils::EStreamError("Invalid stream position (" + std::to_string(Target) + ")");
+    FPos = Target;
+  }
+  // Up to Count bytes at the position (fewer at the end of the stream).
+  int32_t Read(void* Buffer, int32_t Count) {
+    if (Count <= 0) return 0;
+    const auto n = static_cast<std::size_t>(Count);
+    if (FPos < FBufStart || FPos + Count > FBufStart + static_cast<int64_t>(FBufLen)) {
+      if (n >= MaxBlock) {
+        // A large read (a data part) goes to the stream directly.
+        FBase.SetPosition(FPos);
+        const int32_t got = ReadFully(static_cast<char*>(Buffer), Count);
+        FPos += got;
+        return got;
+      }
+      Fill(n);
+    }
+    const std::size_t avail = static_cast<std::size_t>(FBufStart + static_cast<int64_t>(FBufLen) - FPos);
+    const std::size_t take = std::min(n, avail);
+    std::memcpy(Buffer, FBuf.get() + (FPos - FBufStart), take);
+    FPos += static_cast<int64_t>(take);
+    return static_cast<int32_t>(take);
+  }
+  // The next Count bytes in place (valid until the next read), consumed; none when the
+  // stream ends before them, and then nothing is consumed.
+  const uint8_t* Take(std::size_t Count) {
+    if (FPos < FBufStart || FPos + static_cast<int64_t>(Count) > FBufStart + static_cast<int64_t>(FBufLen)) {
+      if (Count >= MaxBlock) return nullptr;
+      Fill(Count);
+      if (FPos + static_cast<int64_t>(Count) > FBufStart + static_cast<int64_t>(FBufLen)) return nullptr;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(FBuf.get()) + (FPos - FBufStart);
+    FPos += static_cast<int64_t>(Count);
+    return p;
+  }
+
+ private:
+  static constexpr std::size_t FirstBlock = 256;
+  static constexpr std::size_t MaxBlock = 256 * 1024;
+
+  int32_t ReadFully(char* Out, int32_t Count) {
+    int32_t done = 0;
+    while (done < Count) {
+      const int32_t got = FBase.Read(Out + done, Count - done);
+      if (got <= 0) break;
+      done += got;
+    }
+    return done;
+  }
+  // A block from the position on that holds at least Need bytes where the stream has them.
+  void Fill(std::size_t Need) {
+    FBlock = FBlock == 0 ? FirstBlock : std::min(FBlock * 2, MaxBlock);
+    const std::size_t want = std::max(FBlock, Need);
+    if (FBufCap < want) {
+      FBuf.reset(new char[want]);
+      FBufCap = want;
+    }
+    FBase.SetPosition(FPos);
+    FBufStart = FPos;
+    FBufLen = static_cast<std::size_t>(ReadFully(FBuf.get(), static_cast<int32_t>(want)));
+  }
+
+  Classes::TStream& FBase;
+  int64_t FPos;
+  int64_t FEnd;
+  std::unique_ptr<char[]> FBuf;
+  std::size_t FBufCap = 0;
+  int64_t FBufStart = 0;
+  std::size_t FBufLen = 0;
+  std::size_t FBlock = 0;
+};
+
+// The part of the source up to End: reads stop there and Size() is End, so that every
+// length check against the bytes left also holds the enclosing record's bound.
+class TReadWindow final : public Classes::TStream {
+ public:
+  TReadWindow(TReadSource& ASource, int64_t AEnd) : FSource(ASource), FEnd(AEnd) {}
   int32_t Read(void* Buffer, int32_t Count) override {
-    const int64_t left = FEnd - FBase.Position();
+    const int64_t left = FEnd - FSource.Position();
     if (left <= 0 || Count <= 0) return 0;
-    return FBase.Read(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, left)));
+    return FSource.Read(Buffer, static_cast<int32_t>(std::min<int64_t>(Count, left)));
   }
   int32_t Write(const void* Buffer, int32_t Count) override {
     (void)Buffer;
@@ -123,16 +220,43 @@ class TReadWindow : public Classes::TStream {
     return 0;
   }
   int64_t Seek(int64_t Offset, Classes::TSeekOrigin Origin) override {
-    if (Origin == Classes::soEnd) return FBase.Seek(FEnd + Offset, Classes::soBeginning);
-    return FBase.Seek(Offset, Origin);
+    switch (Origin) {
+      case Classes::soBeginning:
+        FSource.Seek(Offset);
+        break;
+      case Classes::soCurrent:
+        if (Offset != 0) FSource.Seek(FSource.Position() + Offset);
+        break;
+      case Classes::soEnd:
+        FSource.Seek(FEnd + Offset);
+        break;
+      default:
+        throw SysUtils::EStreamError("Invalid seek origin (" + std::to_string(int(Origin)) + ")");
+    }
+    return FSource.Position();
   }
   int64_t Size() override { return FEnd; }
-  Classes::TStream& Base() noexcept { return FBase; }
+  TReadSource& Source() noexcept { return FSource; }
+  // The next Count bytes in place, consumed; none (nothing consumed) when the window or
+  // the stream ends before them.
+  const uint8_t* Take(std::size_t Count) {
+    if (FEnd - FSource.Position() < static_cast<int64_t>(Count)) return nullptr;
+    return FSource.Take(Count);
+  }
 
  private:
-  Classes::TStream& FBase;
+  TReadSource& FSource;
   int64_t FEnd;
 };
+
+// The next N bytes of W: in place when they are there, else read into Spare, so that a
+// stream that ends before them raises the read error having consumed what it had.
+template <std::size_t N>
+const uint8_t* Next(TReadWindow& W, uint8_t (&Spare)[N]) {
+  if (const uint8_t* p = W.Take(N)) return p;
+  W.ReadBuffer(Spare, static_cast<int32_t>(N));
+  return Spare;
+}
 
 // Records nest at most this deep in one read: the reader recurses once per level.
 constexpr int MaxNesting = 1000;
@@ -144,9 +268,9 @@ bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj,
   const int64_t start = W.Position();
   if (start >= W.Size()) return false;
   TChangeLock lock(P);
-  uint8_t head[8];
   // A record cut inside its first 8 bytes is a truncation like any other.
-  if (W.Read(head, 8) < 8) ReadError();
+  uint8_t spare[8];
+  const uint8_t* head = Next(W, spare);
   const TVXRecID id = GetI32(head);
   const int32_t recLen = GetI32(head + 4);
   if (id == 0) return false;
@@ -172,7 +296,8 @@ bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj,
 void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth) {
   if (X->GetRecID() == VXRecTyp::VXFRecID) Raise(X, erRecordIntoFileObj, "VXF can not LoadRecFromStream");
   TChangeLock lock(X);
-  W.ReadBuffer(X->Rec() + VXRecTyp::rhFlags, VXRecTyp::VXRecHeaderLen - VXRecTyp::rhFlags);
+  uint8_t spare[VXRecTyp::VXRecHeaderLen - VXRecTyp::rhFlags];
+  std::memcpy(X->Rec() + VXRecTyp::rhFlags, Next(W, spare), sizeof spare);
   const int32_t fieldsLen = GetI32(X->Rec() + VXRecTyp::rhFieldsLen);
   const int32_t dataLen = GetI32(X->Rec() + VXRecTyp::rhDataLen);
   const int64_t fieldsEnd = RecStart + fieldsLen;
@@ -201,14 +326,14 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
       // The children are read inside this record's bound; a data part that claims more
       // than the enclosing record or the stream holds runs out of records there.
       const int64_t bound = std::min(end, W.Size());
-      TReadWindow inner(W.Base(), bound);
+      TReadWindow inner(W.Source(), bound);
       try {
         TVXObj* child = nullptr;
         while (inner.Position() < end)
           if (!ReadChild(X, inner, Options, child, Depth + 1)) Raise(X, erChildRecord, "LoadRecFromStream");
       } catch (const SysUtils::EReadError&) {
         // A child that runs past this record's end while the stream goes on.
-        if (bound < W.Base().Size()) Raise(X, erChildRecord, "LoadRecFromStream");
+        if (bound < W.Source().Size()) Raise(X, erChildRecord, "LoadRecFromStream");
         throw;
       }
       break;
@@ -245,7 +370,8 @@ bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options
   if (Options.Options & soAsc) return VXObjASC::LoadFromStream(P, Stream, Options, Obj);
   // The times of every record read come from the record itself.
   TCreateTimeScope times;
-  TReadWindow w(Stream, Stream.Size());
+  TReadSource source(Stream);
+  TReadWindow w(source, source.Size());
   return ReadChild(P, w, Options, Obj, 0);
 }
 
@@ -263,8 +389,9 @@ void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Opti
     return;
   }
   TCreateTimeScope times;
-  TReadWindow w(Stream, Stream.Size());
-  ReadRest(X, w, Options, Stream.Position() - 8, 0);
+  TReadSource source(Stream);
+  TReadWindow w(source, source.Size());
+  ReadRest(X, w, Options, source.Position() - 8, 0);
 }
 
 }  // namespace vexa::VXObjVXF

@@ -263,6 +263,40 @@ TEST(VXFFormat, WriterMatchesTheRecordLayoutByteForByteAndReadsBack) {
   EXPECT_EQ(Save(back.get()), expected);
 }
 
+// The reader fetches the stream in blocks; each read still leaves the stream right behind
+// the record it read, whatever follows (here bytes that are no record), and a data part
+// larger than a block arrives whole.
+TEST(VXFFormat, EachReadLeavesTheStreamBehindItsRecord) {
+  std::string data(200000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 251);
+  TBytes t;
+  t.Header(REC, 48, fRec, 0, 51).I32(7).I32(3).Str("abc");
+  const std::size_t first = t.B.size();
+  t.Header(DAT, 42, fDat, int32_t(data.size()), 42).I16(-2).Str(data);
+  const std::size_t second = t.B.size();
+  t.Str("not a record");
+  TOwned<Classes::TMemoryStream> m(Classes::TMemoryStream::Create());
+  m->WriteBuffer(t.B.data(), int32_t(t.B.size()));
+  m->SetPosition(0);
+  auto File = NewFile();
+  TStreamOptions o;
+  TVXObj* obj = nullptr;
+  ASSERT_TRUE(LoadFromStream(File.get(), *m, o, obj));
+  EXPECT_EQ(m->Position(), int64_t(first));
+  EXPECT_EQ(dynamic_cast<TVRec*>(obj)->FB, "abc");
+  ASSERT_TRUE(LoadFromStream(File.get(), *m, o, obj));
+  EXPECT_EQ(m->Position(), int64_t(second));
+  auto* d = dynamic_cast<TVData*>(obj);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->FN, -2);
+  TOwned<Classes::TMemoryStream> back(Classes::TMemoryStream::Create());
+  back->CopyFrom(d->GetData(), 0);
+  EXPECT_EQ(Contents(*back), data);
+  // The rest is cut inside a record: the read error, and the stream behind what was read.
+  EXPECT_THROW(LoadFromStream(File.get(), *m, o, obj), SysUtils::EReadError);
+  EXPECT_EQ(m->Position(), int64_t(t.B.size()));
+}
+
 TEST(VXFFormat, EmptyFileWritesNothingAndEmptyStreamAddsNothing) {
   auto file = NewFile();
   EXPECT_EQ(Save(file.get()), "");

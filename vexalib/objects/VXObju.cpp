@@ -22,7 +22,13 @@
 //    placed it (Placed(), through Kids()), so the order seen is always the designed one.
 // 5. Footprint. What most objects never use (file name, data stream, users, actions,
 //    sorting, handle, notification state) lives in TVXObjExtra, made on first write (X());
-//    readers take the shared defaults (XR()). The record block is inline up to 128 bytes.
+//    readers take the shared defaults (XR()). The record block lives in the same allocation
+//    as the object, right behind it, sized by the class (operator new takes the size that
+//    BeforeNew reserved); only a block that grows past it gets an allocation of its own.
+// 6. Modified marks. Every ancestor of an object whose modified bit is set carries the
+//    core's own state bit stModifiedBelow (set on the way up by MarkModifiedBelow, cleared
+//    only by SetModified(false) on the way down), so both walks of the modified state skip
+//    the subtrees without it.
 #include "vexalib/objects/VXObju.h"
 
 #include <algorithm>
@@ -269,21 +275,6 @@ void TVXObj::RaiseError(int Code, const std::string& Text) const {
 }
 
 // ---------------------------------------------------------------------------------------
-// TChangeLock
-
-TChangeLock::TChangeLock(TVXObj* AObj) : FObj(AObj) { FObj->DoChangeLock(); }
-
-TChangeLock::~TChangeLock() {
-  if (FObj) FObj->DoChangeUnlockSafe();
-}
-
-void TChangeLock::Unlock() {
-  TVXObj* obj = FObj;
-  FObj = nullptr;
-  if (obj) obj->DoChangeUnlock();
-}
-
-// ---------------------------------------------------------------------------------------
 // TCreateTimeScope
 
 TCreateTimeScope::TCreateTimeScope() {
@@ -295,7 +286,43 @@ TCreateTimeScope::~TCreateTimeScope() { --GCreateTimeScopes; }
 // ---------------------------------------------------------------------------------------
 // TVXObj: creation and destruction
 
+namespace {
+
+// The record block storage asked for by BeforeNew, and the allocation operator new made
+// with it, until the object's constructor takes it.
+std::size_t GTailWanted = 0;
+const void* GTailObj = nullptr;
+std::size_t GTailAt = 0;
+std::size_t GTailSize = 0;
+
+}  // namespace
+
+void TVXObj::ReserveRecTail(System::TClass AClass) noexcept {
+  const int32_t len = LayoutOf(AClass).MinRecLen;
+  GTailWanted = len <= 0xFFF8 ? (static_cast<std::size_t>(len) + 7) & ~std::size_t(7) : 0;
+}
+
+void* TVXObj::operator new(std::size_t Size) {
+  const std::size_t tail = Size <= 0xFFFF ? GTailWanted : 0;
+  GTailWanted = 0;
+  void* p = ::operator new(Size + tail);
+  GTailObj = p;
+  GTailAt = Size;
+  GTailSize = tail;
+  return p;
+}
+
+void TVXObj::operator delete(void* P) noexcept { ::operator delete(P); }
+
 TVXObj::TVXObj(TComponent* AOwner, TVXRecID AID) : TComponent(AOwner), FCreateID(AID) {
+  SetFamilyMark(VXObjFamilyMark);
+  // The storage behind this object, when it was allocated with some (the object is the
+  // start of its allocation).
+  if (GTailObj == static_cast<const void*>(this)) {
+    FTailOffset = static_cast<uint16_t>(GTailAt);
+    FTailSize = static_cast<uint16_t>(GTailSize);
+  }
+  GTailObj = nullptr;
   if (AID == 0 && GHasPendingID) FCreateID = GPendingID;
   GHasPendingID = false;
 }
@@ -303,7 +330,7 @@ TVXObj::TVXObj(TComponent* AOwner, TVXRecID AID) : TComponent(AOwner), FCreateID
 TVXObj::~TVXObj() { FreeRec(); }
 
 void TVXObj::FreeRec() noexcept {
-  if (FRec != FRecInline) delete[] FRec;
+  if (FRec != RecTail()) delete[] FRec;
   FRec = nullptr;
 }
 
@@ -317,7 +344,8 @@ void TVXObj::AfterConstruction() {
 void TVXObj::DoOnCreate(TVXRecID ID) {
   if (FChildren) FChildren->clear();
   SetRecLen(GetMinRecLen());
-  CountFieldsLen(false);
+  // A reader sets FieldsLen from its input: until then it is 0, which GetFieldsLen counts.
+  if (GCreateTimeScopes == 0) CountFieldsLen(false);
   SetFlags(ofNew);
   const TDateTime now = CreationTime();
   SetCreateTime(now);
@@ -480,7 +508,15 @@ void TVXObj::DestroyChildren() {
 }
 
 void TVXObj::Notification(TComponent* AComponent, Classes::TOperation Operation) {
-  if (Operation != Classes::opRemove || !AComponent) return;
+  if (!AComponent) return;
+  if (Operation == Classes::opInsert) {
+    // An object that comes with modified objects (a subtree moved here) marks its way up.
+    if (AComponent->FamilyMark() == VXObjFamilyMark &&
+        (static_cast<TVXObj*>(AComponent)->FState & (stModified | stModifiedBelow)))
+      static_cast<TVXObj*>(AComponent)->MarkModifiedBelow();
+    return;
+  }
+  if (Operation != Classes::opRemove) return;
   RemoveFreeNotification(AComponent);
   if (FExtra && AComponent == FExtra->Fields) FExtra->Fields = nullptr;
   if (FExtra && AComponent == FExtra->Actions) FExtra->Actions = nullptr;
@@ -499,9 +535,9 @@ void TVXObj::SetRecSize(int32_t Size) {
   if (Size < 0) RaiseError(erNegativeRecSize, std::to_string(Size));
   if (Size <= FRecSize) return;
   const bool hadBlock = FRec != nullptr;
-  if (!hadBlock && Size <= InlineRecSize) {
-    std::memset(FRecInline, 0, static_cast<std::size_t>(Size));
-    FRec = FRecInline;
+  if (!hadBlock && Size <= FTailSize) {
+    FRec = RecTail();
+    std::memset(FRec, 0, static_cast<std::size_t>(Size));
   } else {
     auto* block = new uint8_t[static_cast<std::size_t>(Size)]();
     if (hadBlock) std::memcpy(block, FRec, static_cast<std::size_t>(FRecSize));
@@ -709,13 +745,21 @@ void TVXObj::SetFlag(uint32_t Mask, bool On) {
   if (Mask & ofSelected) DoChange();
 }
 
+void TVXObj::MarkModifiedBelow() noexcept {
+  // An object already marked has its ancestors marked too.
+  for (TVXObj* p = GetOwnerObj(); p && !(p->FState & stModifiedBelow); p = p->GetOwnerObj())
+    p->FState |= stModifiedBelow;
+}
+
 bool TVXObj::GetModified() const {
+  // Only the subtrees that may hold a modified object are searched.
   std::vector<const TVXObj*> stack{this};
   while (!stack.empty()) {
     const TVXObj* o = stack.back();
     stack.pop_back();
     if (o->FState & stModified) return true;
-    for (const TVXObj* c : o->List()) stack.push_back(c);
+    if (o->FState & stModifiedBelow)
+      for (const TVXObj* c : o->List()) stack.push_back(c);
   }
   return false;
 }
@@ -723,17 +767,22 @@ bool TVXObj::GetModified() const {
 void TVXObj::SetModified(bool Value) {
   if (Value) {
     FState |= stModified;
+    MarkModifiedBelow();
     return;
   }
-  // Only objects with children of their own wait on the stack.
-  FState &= ~stModified;
-  std::vector<TVXObj*> stack{this};
+  // Only the subtrees that may hold a modified object are walked (a tree just loaded has
+  // its modified objects among the parents, never among the leaves).
+  const bool below = FState & stModifiedBelow;
+  FState &= ~(stModified | stModifiedBelow);
+  std::vector<TVXObj*> stack;
+  if (below) stack.push_back(this);
   while (!stack.empty()) {
     TVXObj* o = stack.back();
     stack.pop_back();
     for (TVXObj* c : o->List()) {
-      c->FState &= ~stModified;
-      if (!c->List().empty()) stack.push_back(c);
+      if (!(c->FState & (stModified | stModifiedBelow))) continue;
+      if (c->FState & stModifiedBelow) stack.push_back(c);
+      c->FState &= ~(stModified | stModifiedBelow);
     }
   }
   if (TVXObj* owner = GetOwnerObj(); owner && owner->GetRecID() == VXFRecID) owner->FState &= ~stModified;

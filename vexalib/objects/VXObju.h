@@ -36,9 +36,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "vexalib/objects/VXObjDes.h"
@@ -267,6 +269,9 @@ using TVXObjCompare = int (*)(TVXObj* A, TVXObj* B);
 // then characters of the name ("...1.MET"). Whole when Form is not a control.
 std::string FitCaptionText(System::TObject* Form, const std::string& Text);
 
+// The family mark (Classes::TComponent::FamilyMark) of objects.
+constexpr uint8_t VXObjFamilyMark = 1;
+
 // What the core asks of the windows above it. The user-interface layer installs one; while
 // none is installed folder selections go to the interaction provider's folder dialog, the
 // print options window is not shown, captions are shortened by FitCaptionText and no
@@ -312,11 +317,11 @@ bool FileNameOpenSelect(std::string& FileName, const std::string& Title, const s
 // through SysError and never thrown.
 class TChangeLock {
  public:
-  explicit TChangeLock(TVXObj* AObj);
-  ~TChangeLock();
+  inline explicit TChangeLock(TVXObj* AObj);
+  inline ~TChangeLock();
   TChangeLock(const TChangeLock&) = delete;
   TChangeLock& operator=(const TChangeLock&) = delete;
-  void Unlock();
+  inline void Unlock();
 
  private:
   TVXObj* FObj;
@@ -324,8 +329,9 @@ class TChangeLock {
 
 // ---------------------------------------------------------------------------------------
 // While one exists, objects being made take the time it was made as their create and
-// change time instead of reading the clock each (a reader that overwrites the times from
-// its input anyway). Scopes nest; the outermost one's time holds.
+// change time instead of reading the clock each, and leave FieldsLen 0 (GetFieldsLen counts
+// it when first asked): a reader overwrites both from its input anyway. Scopes nest; the
+// outermost one's time holds.
 class TCreateTimeScope {
  public:
   TCreateTimeScope();
@@ -385,12 +391,25 @@ class TVXObj : public Classes::TComponent {
 
  private:
   // Declared first, so that they sit in the unused tail of TComponent's storage (a sample
-  // object is 8 bytes smaller).
+  // object is 8 bytes smaller). The record block's storage behind the object: its offset
+  // from the object and its size (0 without).
   bool FInOwnerList = false;
   bool FDestroying = false;
+  uint16_t FTailOffset = 0;
+  uint16_t FTailSize = 0;
 
  public:
   ~TVXObj() override;
+
+  // Objects are allocated with the storage of their class's record block right behind
+  // them (GetMinRecLen as the class's fields give it): a record block of that size or less
+  // takes no allocation of its own. The factory (System::TAccess::New) calls BeforeNew.
+  template <class T>
+  static void BeforeNew() noexcept {
+    ReserveRecTail(T::StaticClass());
+  }
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P) noexcept;
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -450,7 +469,11 @@ class TVXObj : public Classes::TComponent {
   // Sets or clears the bits; a change of ofSelected counts as a change.
   void SetFlag(uint32_t Mask, bool On);
   bool GetState(uint32_t Mask) const noexcept { return (FState & Mask) == Mask; }
-  void SetState(uint32_t Mask, bool On) noexcept { FState = On ? FState | Mask : FState & ~Mask; }
+  void SetState(uint32_t Mask, bool On) noexcept {
+    Mask &= ~stModifiedBelow;
+    FState = On ? FState | Mask : FState & ~Mask;
+    if (On && (Mask & stModified)) MarkModifiedBelow();
+  }
   // True when this object or a descendant is modified.
   bool GetModified() const;
   // True sets the bit; false clears it here, on every descendant and, under a file
@@ -585,7 +608,9 @@ class TVXObj : public Classes::TComponent {
   void GetWindowCaption(System::TObject* Form, std::string& Caption);
   std::string GetBrowseLine();
   bool HasUsrWithProp(const std::string& PropName, System::TObject*& User, TypInfo::PPropInfo& Prop);
-  TOnGetWindowCaption OnGetWindowCaption;
+  // The handler that completes the window caption (none by default).
+  const TOnGetWindowCaption& OnGetWindowCaption() const noexcept { return XR().OnGetWindowCaption; }
+  void SetOnGetWindowCaption(const TOnGetWindowCaption& Handler) { X().OnGetWindowCaption = Handler; }
 
   // ---- File name
   const std::string& GetFileName() const noexcept { return XR().FileName; }
@@ -619,9 +644,19 @@ class TVXObj : public Classes::TComponent {
   bool CanDestroy();
   uint32_t GetNotifyCode() const noexcept { return XR().NotifyCode; }
   void DoChange();
-  void DoChangeLock();
+  void DoChangeLock() {
+    if (FLockCount == 0) UsersNotify(ncChangeLocked);
+    ++FLockCount;
+  }
   // Error 4021 without a lock.
-  void DoChangeUnlock();
+  void DoChangeUnlock() {
+    // An inner lock, or the last one of an object without users or pending changes
+    // (an object being made or read), ends here.
+    if (FLockCount > 1 || (FLockCount == 1 && FPendingCount == 0 && !HasUsers()))
+      --FLockCount;
+    else
+      DoChangeUnlockOuter();
+  }
   bool DoChangeLocked() const noexcept { return FLockCount > 0; }
   int GetChangeLockCount() const noexcept { return FLockCount; }
   int GetPendingChangeCount() const noexcept { return FPendingCount; }
@@ -701,6 +736,23 @@ class TVXObj : public Classes::TComponent {
   void SetRecDouble(int Offset, double Value);
   std::string GetRecStr(int Offset) const;
   void SetRecStr(int Offset, std::string_view Text, int MaxLen);
+  // A value kept in the record block at Offset in its first N bytes (the little-endian
+  // layout of this platform, as the binary form has it: N = 10 keeps an 80-bit extended
+  // value); error 4004 when the block ends before.
+  template <class T, int N = static_cast<int>(sizeof(T))>
+  T GetRecValue(int Offset) const {
+    static_assert(std::is_trivially_copyable_v<T> && N <= static_cast<int>(sizeof(T)));
+    CheckRecSize(Offset + N);
+    T v{};
+    std::memcpy(&v, FRec + Offset, N);
+    return v;
+  }
+  template <class T, int N = static_cast<int>(sizeof(T))>
+  void SetRecValue(int Offset, const T& Value) {
+    static_assert(std::is_trivially_copyable_v<T> && N <= static_cast<int>(sizeof(T)));
+    CheckRecSize(Offset + N);
+    std::memcpy(FRec + Offset, &Value, N);
+  }
 
  private:
   friend class TVXObjField;
@@ -708,7 +760,17 @@ class TVXObj : public Classes::TComponent {
   int32_t GetFlagsProp() const { return static_cast<int32_t>(GetFlags()); }
   void SetFlagsProp(int32_t Value) { SetFlags(static_cast<uint32_t>(Value)); }
   uint32_t RawFlags() const noexcept;
-  // Releases a record block of its own (not the inline one).
+  // The core's own state bit: some descendant may be modified. Every ancestor of a
+  // modified object carries it (it may stay after the descendant is no longer modified),
+  // so that GetModified and SetModified(false) look only where it is.
+  static constexpr uint32_t stModifiedBelow = 0x80000000u;
+  void MarkModifiedBelow() noexcept;
+  static void ReserveRecTail(System::TClass AClass) noexcept;
+  // The storage behind the object for its record block, or none.
+  uint8_t* RecTail() const noexcept {
+    return FTailSize ? const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) + FTailOffset : nullptr;
+  }
+  // Releases a record block of its own (not the one behind the object).
   void FreeRec() noexcept;
   [[noreturn]] void RecSizeError(int32_t Size) const;
   Messages::LRESULT NotifyUsers(uint32_t Code);
@@ -735,6 +797,8 @@ class TVXObj : public Classes::TComponent {
   void DestroyChildren();
   void NotifySafe(uint32_t Code) noexcept;
   void DoChangeUnlockSafe() noexcept;
+  void DoChangeUnlockOuter();
+  bool HasUsers() const noexcept { return FExtra && FExtra->Users && !FExtra->Users->empty(); }
   bool MatchObjPath(const std::string& PathText, int Opt, TVXObj*& Obj);
   bool FindInChildren(const std::string& Path, int Opt, TVXObj*& Obj);
   void CompactUsers() noexcept;
@@ -754,6 +818,7 @@ class TVXObj : public Classes::TComponent {
     TVXObjActions* Actions = nullptr;
     TVXObjFields* Fields = nullptr;
     TVXObjCompare SortProc = nullptr;
+    TOnGetWindowCaption OnGetWindowCaption;
     TVXObj* Unplaced = nullptr;
     int32_t UnplacedAt = -1;
     int32_t ActiveChildFieldIndex = -1;
@@ -772,10 +837,9 @@ class TVXObj : public Classes::TComponent {
   const TVXObjExtra& XR() const noexcept { return FExtra ? *FExtra : NoExtra; }
   static const TVXObjExtra NoExtra;
 
-  // The record block: FRecInline for small records, else a block of its own on the heap.
-  static constexpr int32_t InlineRecSize = 128;
+  // The record block: the storage behind the object (RecTail) when it fits, else a block
+  // of its own on the heap.
   uint8_t* FRec = nullptr;
-  alignas(8) uint8_t FRecInline[InlineRecSize];
   int32_t FRecSize = 0;
   TVXRecID FCreateID = 0;
   // The children, made with the first; Placed() brings their order up to date from const
@@ -787,8 +851,23 @@ class TVXObj : public Classes::TComponent {
   int32_t FLockCount = 0;
   int32_t FPendingCount = 0;
   uint32_t FState = 0;
-  mutable TVXObj* FOwnerObj = nullptr;
 };
+
+inline TChangeLock::TChangeLock(TVXObj* AObj) : FObj(AObj) { FObj->DoChangeLock(); }
+
+inline TChangeLock::~TChangeLock() {
+  if (!FObj) return;
+  if (FObj->FLockCount > 1)
+    --FObj->FLockCount;
+  else
+    FObj->DoChangeUnlockSafe();
+}
+
+inline void TChangeLock::Unlock() {
+  TVXObj* obj = FObj;
+  FObj = nullptr;
+  if (obj) obj->DoChangeUnlock();
+}
 
 // ---------------------------------------------------------------------------------------
 // One field of one object.

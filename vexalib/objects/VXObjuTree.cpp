@@ -108,10 +108,9 @@ TVXObj* TVXObj::GetChild(int i) const {
 }
 
 TVXObj* TVXObj::GetOwnerObj() const noexcept {
-  // The last owner that was an object answers without a class check.
+  // Objects carry their family's mark: no class walk.
   TComponent* owner = Owner();
-  if (owner != FOwnerObj) FOwnerObj = System::Is<TVXObj>(owner) ? static_cast<TVXObj*>(owner) : nullptr;
-  return FOwnerObj;
+  return owner && owner->FamilyMark() == VXObjFamilyMark ? static_cast<TVXObj*>(owner) : nullptr;
 }
 
 TVXObj* TVXObj::Add(TVXRecID ID) {
@@ -627,7 +626,7 @@ void TVXObj::GetWindowCaption(TObject* Form, std::string& Caption) {
     }
     Caption = o->GetClassCaption() + "/" + Caption;
   }
-  if (OnGetWindowCaption) OnGetWindowCaption(Caption);
+  if (XR().OnGetWindowCaption) XR().OnGetWindowCaption(Caption);
 }
 
 std::string TVXObj::GetBrowseLine() {

@@ -142,12 +142,7 @@ void TVXObj::DoChange() {
   if (TVXObj* owner = GetOwnerObj()) owner->DoChange();
 }
 
-void TVXObj::DoChangeLock() {
-  if (FLockCount == 0) UsersNotify(ncChangeLocked);
-  ++FLockCount;
-}
-
-void TVXObj::DoChangeUnlock() {
+void TVXObj::DoChangeUnlockOuter() {
   if (FLockCount <= 0) RaiseError(erUnlockWithoutLock, "TVXObj.UpdateUnlock");
   if (--FLockCount > 0) return;
   // No pending changes without a lock, whatever a handler below does.

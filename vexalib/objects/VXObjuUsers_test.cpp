@@ -20,6 +20,44 @@ using System::TOwned;
 // ---------------------------------------------------------------------------------------
 // Users and change notification
 
+// A modified object deep down is seen from every ancestor, however its bit was set, and
+// SetModified(false) at the top clears it; a sibling's subtree stays unmodified.
+TEST_F(TVXObjTest, AModifiedDescendantIsSeenAndClearedFromAnyAncestor) {
+  TTstSample* s = AddSample(File.get(), "S");
+  TTstSample* t = AddSample(File.get(), "T");
+  TVXObj* c = s->Add(CHR);
+  TVXObj* deep = c->Add(CHR);
+  t->Add(CHR);
+  const struct {
+    const char* What;
+    void (*Mark)(TVXObj*);
+  } ways[] = {
+      {"SetModified", [](TVXObj* o) { o->SetModified(true); }},
+      {"SetState", [](TVXObj* o) { o->SetState(stModified, true); }},
+      {"DoChange", [](TVXObj* o) { o->DoChange(); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.What);
+    File->SetModified(false);
+    ASSERT_FALSE(File->GetModified());
+    w.Mark(deep);
+    EXPECT_TRUE(File->GetModified());
+    EXPECT_TRUE(s->GetModified());
+    EXPECT_FALSE(t->GetModified());
+    // Clearing every state bit of an ancestor leaves the descendant's modified bit alone.
+    s->SetState(~0u, false);
+    EXPECT_TRUE(File->GetModified());
+    File->SetModified(false);
+    EXPECT_FALSE(deep->GetState(stModified));
+    EXPECT_FALSE(File->GetModified());
+    // Modified again and cleared below the sample: the sample's subtree is clean again.
+    w.Mark(deep);
+    c->SetModified(false);
+    s->SetState(stModified, false);
+    EXPECT_FALSE(s->GetModified());
+  }
+}
+
 TEST_F(TVXObjTest, ChangesInsideALockEndInOneUpdatePerLevel) {
   std::vector<std::string> log;
   TTstSample* s = AddSample(File.get(), "S");

@@ -58,7 +58,7 @@ TEST_F(TVXObjTest, CreationRunsTheMostDerivedBehaviourInsideTheFactory) {
   EXPECT_EQ(s->GetObjDesc()->GetRefCount(), refs);
 }
 
-TEST_F(TVXObjTest, ObjectsMadeInsideACreateTimeScopeShareItsTime) {
+TEST_F(TVXObjTest, ObjectsMadeInsideACreateTimeScopeShareItsTimeAndLeaveFieldsLenToTheReader) {
   auto WaitPastNow = [] {
     const double start = DateTime::Now();
     while (DateTime::Now() <= start + 2.0 / DateTime::MSecsPerDay) {
@@ -77,12 +77,18 @@ TEST_F(TVXObjTest, ObjectsMadeInsideACreateTimeScopeShareItsTime) {
     }
     WaitPastNow();
     EXPECT_EQ(File->Add(SMP)->GetCreateTime(), first->GetCreateTime());
+    // FieldsLen is the reader's to set: 0 in the header until then, counted when asked.
+    EXPECT_EQ(VXRecUtl::GetRecInt32(nested->Rec(), VXRecTyp::rhFieldsLen), 0);
+    dynamic_cast<TTstSample*>(nested)->FNote = "12345";
+    EXPECT_EQ(nested->GetFieldsLen(), nested->GetMinRecLen() + 5);
   }
   EXPECT_EQ(first->GetChangeTime(), first->GetCreateTime());
   EXPECT_EQ(nested->GetCreateTime(), first->GetCreateTime());
-  // Without a scope every object reads the clock again.
+  // Without a scope every object reads the clock again, and counts FieldsLen at once.
   WaitPastNow();
-  EXPECT_GT(File->Add(SMP)->GetCreateTime(), first->GetCreateTime());
+  TVXObj* later = File->Add(SMP);
+  EXPECT_GT(later->GetCreateTime(), first->GetCreateTime());
+  EXPECT_EQ(VXRecUtl::GetRecInt32(later->Rec(), VXRecTyp::rhFieldsLen), later->GetMinRecLen());
 }
 
 TEST_F(TVXObjTest, RecordLengthComesFromTheDeclaredFields) {
@@ -168,6 +174,33 @@ TEST_F(TVXObjTest, RecordBlockGrowsAndNeverShrinks) {
   EXPECT_EQ(s->GetRecLen(), 120);
   EXPECT_EQ(ErrorOf([&] { s->SetRecSize(-1); }), "SMP 4005 -1");
   EXPECT_EQ(ErrorOf([&] { s->CheckRecSize(121); }), "SMP 4004 InvalidRecSize 120 x 121");
+}
+
+// The record block shares the object's allocation: every byte of it, at the class's size
+// and after growing past it, is the block's own (the members, the neighbour and a clone
+// made through the class registry keep their values).
+TEST_F(TVXObjTest, RecordBlockBytesAreTheBlocksOwnAtAnySize) {
+  TTstSample* s = AddSample(File.get(), "AB");
+  TTstSample* next = AddSample(File.get(), "CD");
+  s->FNote = "note";
+  s->FConc = 2.5;
+  auto* clone = dynamic_cast<TTstSample*>(s->Clone());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->GetRecSize(), 78);
+  for (TTstSample* o : {s, clone})
+    for (int32_t size : {78, 300, 70000}) {
+      SCOPED_TRACE(std::to_string(size));
+      o->SetRecSize(size);
+      ASSERT_EQ(o->GetRecSize(), size);
+      EXPECT_EQ(o->GetRecName(), "AB");  // kept while the block grew
+      std::memset(o->Rec() + VXRecTyp::rhRecName + 21, 0xAB, static_cast<std::size_t>(size - 61));
+      EXPECT_EQ(o->FVolume, 10);
+      EXPECT_EQ(o->FNote, "note");
+      EXPECT_EQ(o->FConc, 2.5);
+      EXPECT_EQ(o->GetRecID(), SMP);
+      EXPECT_EQ(next->GetRecName(), "CD");
+      EXPECT_EQ(next->Rec()[next->GetRecSize() - 1], 0);
+    }
 }
 
 TEST_F(TVXObjTest, DataObjectsKeepAStreamAndLengths) {
@@ -1032,7 +1065,7 @@ TEST_F(TVXObjTest, WindowCaptionWalksUpToTheFileAndTranslates) {
   std::string caption;
   st->GetWindowCaption(nullptr, caption);
   EXPECT_EQ(caption, "methods/m1.MET:Method/Step");
-  st->OnGetWindowCaption = TOnGetWindowCaption([](void*, std::string& c) { c += " *"; }, nullptr);
+  st->SetOnGetWindowCaption(TOnGetWindowCaption([](void*, std::string& c) { c += " *"; }, nullptr));
   st->GetWindowCaption(nullptr, caption);
   EXPECT_EQ(caption, "methods/m1.MET:Method/Step *");
   EXPECT_EQ(st->GetBrowseLine(), " 5 first");

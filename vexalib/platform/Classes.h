@@ -97,6 +97,11 @@ class TComponent : public TPersistent {
   void BeginLoading();
   void EndLoading();
 
+  // The family mark a family of descendants gives its members in their constructor (0 for
+  // none), so that a member can tell an owner of its own family from any other component
+  // without walking the owner's class chain.
+  uint8_t FamilyMark() const noexcept { return FFamilyMark; }
+
   // Design position of a non-visual component on its form.
   int32_t DesignLeft() const noexcept { return FExtra ? FExtra->DesignLeft : 0; }
   int32_t DesignTop() const noexcept { return FExtra ? FExtra->DesignTop : 0; }
@@ -118,6 +123,7 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   // Runs after the component was read from a stream; clears csLoading.
   virtual void Loaded();
+  void SetFamilyMark(uint8_t Mark) noexcept { FFamilyMark = Mark; }
   void IncludeState(TComponentStateItem Item) noexcept { FComponentState.Include(Item); }
   void ExcludeState(TComponentStateItem Item) noexcept { FComponentState.Exclude(Item); }
 
@@ -164,6 +170,7 @@ class TComponent : public TPersistent {
   int32_t FTag = 0;
   TComponentState FComponentState;
   bool FTornDown = false;
+  uint8_t FFamilyMark = 0;
 };
 
 using TComponentClass = TClass;

@@ -1,6 +1,7 @@
 #include "vexalib/platform/Controls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,33 @@ namespace {
 
 // The modifier keys the simulated keyboard holds down.
 TShiftState GKeyboard;
+
+// The mouse capture: the control a held button was pressed on, and that button's bit.
+TControl* GCapture = nullptr;
+uintptr_t GCaptureButton = 0;
+
+// The installed control hooks, in the order they were installed.
+struct THookEntry {
+  TWinControl* Root;
+  TControlHook* Hook;
+};
+std::vector<THookEntry> GHooks;
+
+// Offers Msg, about to reach Target, to the hooks of Target's top-level control, latest
+// first; true when one took it. A hook may remove hooks while it runs.
+bool HookTakes(TControl* Target, TMessage& Msg) {
+  if (GHooks.empty()) return false;
+  TWinControl* root = GetParentForm(Target);
+  if (!root) return false;
+  for (std::size_t i = GHooks.size(); i-- > 0;) {
+    if (i >= GHooks.size()) continue;
+    const THookEntry e = GHooks[i];
+    if (e.Root == root && e.Hook->HookMessage(root, Target, Msg)) return true;
+  }
+  return false;
+}
+
+void PaintHooks(TWinControl* Root, TCanvas& ACanvas);
 
 // Holds Shift's modifiers on the simulated keyboard while it lives.
 class TKeyboardScope {
@@ -186,10 +214,12 @@ TControl::~TControl() {
     FParent = nullptr;
   }
   if (FFont) FFont->OnChange = {};
+  if (GCapture == this) GCapture = nullptr;
 }
 
 void TControl::BeforeDestruction() {
   FPopupMenu = nullptr;
+  if (GCapture == this) GCapture = nullptr;
   try {
     SetParent(nullptr);
   } catch (...) {
@@ -344,6 +374,7 @@ void TControl::Notification(Classes::TComponent* AComponent, Classes::TOperation
 
 intptr_t TControl::Perform(uint32_t Msg, uintptr_t WParam, intptr_t LParam) {
   TMessage m{Msg, WParam, LParam, 0};
+  if (HookTakes(this, m)) return m.Result;
   Dispatch(m);
   return m.Result;
 }
@@ -651,7 +682,9 @@ int32_t TWinControl::TabOrder() const noexcept {
 }
 
 void TWinControl::SetTabOrder(int32_t Value) {
-  if (!Parent()) {
+  // Without a parent, and while a form file is read (the later controls are not in the
+  // tab list yet), the order waits: for the parent, and for the parent's Loaded.
+  if (!Parent() || ComponentState().Contains(Classes::csReading)) {
     FTabOrderWanted = Value;
     return;
   }
@@ -741,6 +774,13 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::Loaded() {
   inherited::Loaded();
+  // The tab orders read for the children, all of them now read.
+  if (std::any_of(FTabList.begin(), FTabList.end(), [](const TWinControl* w) { return w->FTabOrderWanted >= 0; })) {
+    auto key = [](const TWinControl* w) { return w->FTabOrderWanted < 0 ? INT32_MAX : w->FTabOrderWanted; };
+    std::stable_sort(FTabList.begin(), FTabList.end(),
+                     [&](const TWinControl* a, const TWinControl* b) { return key(a) < key(b); });
+    for (TWinControl* w : FTabList) w->FTabOrderWanted = -1;
+  }
   Realign();
 }
 
@@ -916,6 +956,10 @@ void TWinControl::PaintTo(TCanvas& ACanvas, int32_t X, int32_t Y) {
       if (Is<TWinControl>(c) != (pass == 1) || !c->Visible()) continue;
       c->PaintTo(ACanvas, X + co.X + c->Left(), Y + co.Y + c->Top());
     }
+  if (!Parent() && !GHooks.empty()) {
+    ACanvas.SetOrigin(TPoint{X + co.X, Y + co.Y});
+    PaintHooks(this, ACanvas);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1056,6 +1100,103 @@ void ClickControl(TControl* AControl) {
   }
   TPoint p = OffsetIn(AControl, root);
   SimulateClick(root, p.X + AControl->Width() / 2, p.Y + AControl->Height() / 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Dragging
+
+TControl* MouseCapture() noexcept { return GCapture; }
+
+void SimulateMouseDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  TPoint local;
+  TControl* target = MouseTarget(AForm, TPoint{X, Y}, local);
+  const TMouseMsgs m = MouseMsgs(Button);
+  const intptr_t at = PointToLParam(local.X, local.Y);
+  GCapture = target;
+  GCaptureButton = m.Bit;
+  target->Perform(WM_MOUSEMOVE, MouseKeys(Shift), at);
+  // The move's handler may have freed the target (the capture is then gone too).
+  if (GCapture == target) target->Perform(m.Down, MouseKeys(Shift) | m.Bit, at);
+}
+
+namespace {
+
+// Where a move or release at P of AForm goes, and P in its client coordinates.
+TControl* DragTarget(TWinControl* AForm, TPoint P, TPoint& Local) {
+  if (!GCapture || GetParentForm(GCapture) != AForm) return MouseTarget(AForm, P, Local);
+  Local = RootToClient(AForm, GCapture, P);
+  return GCapture;
+}
+
+}  // namespace
+
+void SimulateMouseMove(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  TPoint local;
+  TControl* target = DragTarget(AForm, TPoint{X, Y}, local);
+  const uintptr_t held = GCapture == target ? GCaptureButton : 0;
+  target->Perform(WM_MOUSEMOVE, MouseKeys(Shift) | held, PointToLParam(local.X, local.Y));
+}
+
+void SimulateMouseUp(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  TPoint local;
+  TControl* target = DragTarget(AForm, TPoint{X, Y}, local);
+  uint32_t up = WM_LBUTTONUP;
+  if (GCapture == target) {
+    if (GCaptureButton == MK_RBUTTON) up = WM_RBUTTONUP;
+    if (GCaptureButton == MK_MBUTTON) up = WM_MBUTTONUP;
+  }
+  GCapture = nullptr;
+  GCaptureButton = 0;
+  target->Perform(up, MouseKeys(Shift), PointToLParam(local.X, local.Y));
+}
+
+void SimulateDrag(TWinControl* AForm, TPoint From, TPoint To, int Steps, TShiftState Shift) {
+  SimulateMouseDown(AForm, From.X, From.Y, mbLeft, Shift);
+  Steps = std::max(Steps, 1);
+  for (int i = 1; i <= Steps; ++i)
+    SimulateMouseMove(AForm, From.X + (To.X - From.X) * i / Steps, From.Y + (To.Y - From.Y) * i / Steps, Shift);
+  SimulateMouseUp(AForm, To.X, To.Y, Shift);
+}
+
+// ---------------------------------------------------------------------------------------
+// Control hooks
+
+void AddControlHook(TWinControl* Root, TControlHook* Hook) {
+  if (!Root || !Hook) throw EInvalidOperation("A control hook needs a control and a hook");
+  for (const THookEntry& e : GHooks)
+    if (e.Root == Root && e.Hook == Hook) return;
+  GHooks.push_back(THookEntry{Root, Hook});
+}
+
+void RemoveControlHook(TWinControl* Root, TControlHook* Hook) noexcept {
+  std::erase_if(GHooks, [&](const THookEntry& e) { return e.Root == Root && e.Hook == Hook; });
+}
+
+namespace {
+
+void PaintHooks(TWinControl* Root, TCanvas& ACanvas) {
+  for (std::size_t i = 0; i < GHooks.size(); ++i) {
+    const THookEntry e = GHooks[i];
+    if (e.Root != Root) continue;
+    TCanvasKeeper keep(ACanvas);
+    e.Hook->HookPaint(Root, ACanvas);
+  }
+}
+
+}  // namespace
+
+TCursor CursorAt(TWinControl* AForm, TPoint P) {
+  if (Forms::Screen()->Cursor() != crDefault) return Forms::Screen()->Cursor();
+  TControl* target = AForm->ControlAtPos(P);
+  if (!target) target = AForm;
+  for (std::size_t i = GHooks.size(); i-- > 0;) {
+    TCursor cursor = crDefault;
+    if (GHooks[i].Root == AForm && GHooks[i].Hook->HookCursor(AForm, target, P, cursor)) return cursor;
+  }
+  return target->Cursor();
 }
 
 }  // namespace vexa::Controls

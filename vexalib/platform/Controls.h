@@ -9,7 +9,9 @@
 // Simulate* functions produce them as a desktop toolkit would: keys go to the form first
 // when its KeyPreview is on, then to the focused control; Enter and Escape that the
 // focused control does not want press the form's default and cancel buttons; mouse
-// presses go to the control under the point.
+// presses go to the control under the point, and while a button is held its moves and
+// release go to the control it was pressed on (the capture). A control hook installed on
+// a form sees its controls' messages before they do (see the end of this file).
 #pragma once
 
 #include <cstdint>
@@ -542,5 +544,73 @@ void SimulateDblClick(TWinControl* AForm, int32_t X, int32_t Y);
 // Clicks the centre of AControl, through its top-level control (so a control covering it,
 // or its being hidden or disabled, takes the click as it would on the desktop).
 void ClickControl(TControl* AControl);
+
+// ---------------------------------------------------------------------------------------
+// Dragging: the mouse capture
+//
+// While a button is held, the control it was pressed on holds the mouse capture: the
+// moves and the release go to it, in its client coordinates, wherever the pointer is, and
+// the moves carry the held button in their key bits (MK_LBUTTON ...). A control that goes
+// away releases the capture.
+
+// The control holding the capture, or null.
+TControl* MouseCapture() noexcept;
+// A press at (X, Y) of AForm's client area: the control under the point (or AForm) gets a
+// mouse move and the button down (a windowed control with TabStop takes the focus on a
+// left press) and holds the capture until the release.
+void SimulateMouseDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button = mbLeft,
+                       TShiftState Shift = {});
+// A move to (X, Y): to the capturing control while a button is held, else to the control
+// under the point.
+void SimulateMouseMove(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shift = {});
+// The release of the held button at (X, Y), to the capturing control (a click when it is
+// still over the control, as on the desktop); without a held button, to the control under
+// the point. Releases the capture.
+void SimulateMouseUp(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shift = {});
+// A left-button drag: the press at From, Steps moves evenly spaced up to To, the release
+// at To.
+void SimulateDrag(TWinControl* AForm, TPoint From, TPoint To, int Steps = 4, TShiftState Shift = {});
+
+// ---------------------------------------------------------------------------------------
+// Control hooks: the desktop's subclassing of window procedures, for a whole form
+//
+// A hook installed on a top-level control (a form) sees every message delivered through
+// Perform to that control or to any control inside it (the mouse and key input of the
+// Simulate* functions among them) before the control does, and may take it: the control
+// then never sees it. A hook also paints over its form after the form and its children
+// painted, and may decide the cursor shown at a point. Hooks are asked latest first.
+// Controls added to the form later are hooked as well. Main thread only; the hook is not
+// owned and must be removed before it or its form goes away.
+class TControlHook {
+ public:
+  virtual ~TControlHook() = default;
+  // Msg is about to reach Target (Root or a control inside it). True takes it: Target
+  // does not see it, and Perform returns Msg.Result.
+  virtual bool HookMessage(TWinControl* Root, TControl* Target, TMessage& Msg) = 0;
+  // Paints over Root: the canvas origin is Root's client area, clipped to it.
+  virtual void HookPaint(TWinControl* Root, TCanvas& ACanvas) {
+    (void)Root;
+    (void)ACanvas;
+  }
+  // The cursor at P of Root's client area, over Target (the control under P, or Root);
+  // true when the hook decides it.
+  virtual bool HookCursor(TWinControl* Root, TControl* Target, TPoint P, TCursor& Cursor) {
+    (void)Root;
+    (void)Target;
+    (void)P;
+    (void)Cursor;
+    return false;
+  }
+};
+
+// Installs Hook on Root (once; installing it again changes nothing).
+void AddControlHook(TWinControl* Root, TControlHook* Hook);
+// Removes Hook from Root; nothing when it is not installed there.
+void RemoveControlHook(TWinControl* Root, TControlHook* Hook) noexcept;
+
+// The cursor shown at P of AForm's client area: the screen's cursor when it is not
+// crDefault, else what a hook of AForm decides, else the Cursor of the control under P
+// (AForm itself where there is none).
+TCursor CursorAt(TWinControl* AForm, TPoint P);
 
 }  // namespace vexa::Controls

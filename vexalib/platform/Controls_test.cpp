@@ -338,6 +338,102 @@ TEST_F(ControlsOnForm, ZOrderDecidesWhichOverlappingSiblingIsHit) {
   EXPECT_THROW(Form->Controls(2), SysUtils::EListError);
 }
 
+// Records the mouse messages controls get, with their points and held buttons.
+struct TMouseLog {
+  std::vector<std::string> Log;
+  void Add(const char* What, TObject* Sender, TShiftState Shift, int32_t X, int32_t Y) {
+    Log.push_back(std::string(What) + " " + NameOf(Sender) + " " + std::to_string(X) + "," + std::to_string(Y) +
+                  (Shift.Contains(ssLeft) ? " L" : ""));
+  }
+  void Down(TObject* S, TMouseButton, TShiftState Sh, int32_t X, int32_t Y) { Add("down", S, Sh, X, Y); }
+  void Move(TObject* S, TShiftState Sh, int32_t X, int32_t Y) { Add("move", S, Sh, X, Y); }
+  void Up(TObject* S, TMouseButton, TShiftState Sh, int32_t X, int32_t Y) { Add("up", S, Sh, X, Y); }
+  void Click(TObject* S) { Log.push_back("click " + NameOf(S)); }
+  void Watch(TControl* C) {
+    C->OnMouseDown = System::MakeEvent<&TMouseLog::Down>(this);
+    C->OnMouseMove = System::MakeEvent<&TMouseLog::Move>(this);
+    C->OnMouseUp = System::MakeEvent<&TMouseLog::Up>(this);
+    C->OnClick = System::MakeEvent<&TMouseLog::Click>(this);
+  }
+};
+
+TEST_F(ControlsOnForm, ADragsMovesAndReleaseGoToThePressedControlWhereverThePointerIs) {
+  TBox* panel = Make<TBox>(Form.get(), Form.get(), "Panel", Bounds(10, 10, 100, 80));
+  TBox* other = Make<TBox>(Form.get(), Form.get(), "Other", Bounds(150, 10, 50, 50));
+  TMouseLog m;
+  m.Watch(panel);
+  m.Watch(other);
+  SimulateMouseDown(Form.get(), 20, 20);
+  EXPECT_EQ(MouseCapture(), panel);
+  SimulateMouseMove(Form.get(), 160, 20);  // over Other, still Panel's
+  SimulateMouseUp(Form.get(), 160, 20);
+  EXPECT_EQ(MouseCapture(), nullptr);
+  SimulateMouseMove(Form.get(), 160, 20);  // no button held: the control under the point
+  EXPECT_EQ(m.Log, (std::vector<std::string>{"move Panel 10,10", "down Panel 10,10 L", "move Panel 150,10 L",
+                                              "up Panel 150,10", "move Other 10,10"}));
+  m.Log.clear();
+  SimulateDrag(Form.get(), TPoint{20, 20}, TPoint{40, 30}, 2);  // released over the control: a click
+  EXPECT_EQ(m.Log, (std::vector<std::string>{"move Panel 10,10", "down Panel 10,10 L", "move Panel 20,15 L",
+                                              "move Panel 30,20 L", "click Panel", "up Panel 30,20"}));
+  SimulateMouseDown(Form.get(), 160, 20);
+  other->Free();  // a control that goes away takes the capture with it
+  EXPECT_EQ(MouseCapture(), nullptr);
+  SimulateMouseUp(Form.get(), 160, 20);
+}
+
+// A hook that takes presses of one control, paints a mark and decides the cursor at the
+// form's left edge.
+struct TPressHook : TControlHook {
+  TControl* Taken = nullptr;
+  std::vector<std::string> Seen;
+  bool HookMessage(TWinControl*, TControl* Target, TMessage& Msg) override {
+    if (Msg.Msg != Messages::WM_LBUTTONDOWN) return false;
+    Seen.push_back(NameOf(Target));
+    Msg.Result = 7;
+    return Target == Taken;
+  }
+  void HookPaint(TWinControl*, TCanvas& ACanvas) override { ACanvas.SetPixel(0, 0, Graphics::clRed); }
+  bool HookCursor(TWinControl*, TControl*, TPoint P, TCursor& Cursor) override {
+    if (P.X > 0) return false;
+    Cursor = crCross;
+    return true;
+  }
+};
+
+TEST_F(ControlsOnForm, AHookSeesTheMessagesOfItsFormsControlsFirstAndMayTakeThem) {
+  TBox* panel = Make<TBox>(Form.get(), Form.get(), "Panel", Bounds(10, 10, 100, 80));
+  TMouseLog m;
+  m.Watch(panel);
+  TPressHook hook;
+  AddControlHook(Form.get(), &hook);
+  TBox* later = Make<TBox>(Form.get(), panel, "Later", Bounds(50, 50, 20, 20));  // added after the hook
+  m.Watch(later);
+  hook.Taken = later;
+  EXPECT_EQ(later->Perform(Messages::WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(1, 1)), 7);
+  SimulateClick(Form.get(), 20, 20);
+  EXPECT_EQ(hook.Seen, (std::vector<std::string>{"Later", "Panel"}));
+  EXPECT_EQ(m.Log, (std::vector<std::string>{"move Panel 10,10", "down Panel 10,10 L", "click Panel", "up Panel 10,10"}));
+
+  panel->SetCursor(crHandPoint);
+  EXPECT_EQ(CursorAt(Form.get(), TPoint{0, 30}), crCross);
+  EXPECT_EQ(CursorAt(Form.get(), TPoint{20, 20}), crHandPoint);
+  Forms::Screen()->SetCursor(crHourGlass);  // the screen's cursor rules them all
+  EXPECT_EQ(CursorAt(Form.get(), TPoint{0, 30}), crHourGlass);
+  Forms::Screen()->SetCursor(crDefault);
+
+  Form->SetColor(Graphics::clWhite);
+  System::TOwned<Graphics::TBitmap> bmp(Form->RenderToBitmap());
+  const TPoint co = Form->ClientOrigin();
+  EXPECT_EQ(bmp->Canvas()->Pixel(co.X, co.Y), Graphics::clRed);  // over the client area's corner
+
+  RemoveControlHook(Form.get(), &hook);
+  hook.Seen.clear();
+  SimulateClick(Form.get(), 60, 60);
+  EXPECT_TRUE(hook.Seen.empty());
+  System::TOwned<Graphics::TBitmap> after(Form->RenderToBitmap());
+  EXPECT_EQ(after->Canvas()->Pixel(co.X, co.Y), Graphics::clWhite);
+}
+
 TEST(ControlsText, TextTravelsThroughMessages) {
   System::TOwned<TBox> box(TBox::Create(nullptr));
   EXPECT_EQ(box->Perform(Messages::WM_SETTEXT, 0, reinterpret_cast<intptr_t>("Hello")), 1);

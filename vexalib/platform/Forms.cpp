@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/Filer.h"
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/SysUtils.h"
@@ -70,10 +71,38 @@ TForm::~TForm() {
   if (GMainForm == this) GMainForm = nullptr;
 }
 
+namespace {
+thread_local bool GDeferCreate = false;
+}
+
+namespace detail {
+TDeferFormCreate::TDeferFormCreate() { GDeferCreate = true; }
+TDeferFormCreate::~TDeferFormCreate() { GDeferCreate = false; }
+
+void FinishFormFromFile(TForm* AForm, const std::string& FileName) {
+  try {
+    Classes::ReadComponentFile(FileName, AForm);
+  } catch (...) {
+    AForm->Free();
+    throw;
+  }
+  if (AForm->FCreatePending) {
+    AForm->FCreatePending = false;
+    AForm->DoCreate();
+  }
+}
+}  // namespace detail
+
 void TForm::AfterConstruction() {
+  RegisterFormClasses();
   inherited::AfterConstruction();
   Screen()->AddForm(this);
-  DoCreate();
+  if (GDeferCreate) {
+    GDeferCreate = false;
+    FCreatePending = true;
+  } else {
+    DoCreate();
+  }
 }
 
 void TForm::BeforeDestruction() {

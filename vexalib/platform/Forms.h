@@ -34,6 +34,11 @@ VX_ENUM(TWindowState, wsNormal, wsMinimized, wsMaximized)
 // Posted to a form's handle by Release; the form frees itself when it arrives.
 constexpr uint32_t CM_RELEASE = Controls::CM_BASE + 33;
 
+class TForm;
+namespace detail {
+void FinishFormFromFile(TForm* AForm, const std::string& FileName);
+}
+
 using TCloseEvent = System::TEvent<void(System::TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = System::TEvent<void(System::TObject* Sender, bool& CanClose)>;
 
@@ -203,6 +208,8 @@ class TForm : public TWinControl {
   std::unique_ptr<Graphics::TCanvas> FCanvas;
   Graphics::TCanvas* FPaintCanvas = nullptr;
   bool FAdjusting = false;
+  bool FCreatePending = false;  // OnCreate held back until the form file is read
+  friend void detail::FinishFormFromFile(TForm* AForm, const std::string& FileName);
 };
 
 // The form that owns a control (its top-level parent), or null.
@@ -275,6 +282,39 @@ void SetMainForm(TForm* AForm);
 std::string ApplicationTitle();
 void SetApplicationTitle(const std::string& ATitle);
 std::string ApplicationExeName();
+// Registers the platform's component classes with the class registry and tells the
+// component stream how controls, menu items and actions nest and how a picture keeps its
+// image. Runs once; every form calls it when it is made.
+void RegisterFormClasses();
+
+namespace detail {
+// While one exists on this thread, the next form made holds its OnCreate back.
+class TDeferFormCreate {
+ public:
+  TDeferFormCreate();
+  ~TDeferFormCreate();
+  TDeferFormCreate(const TDeferFormCreate&) = delete;
+  TDeferFormCreate& operator=(const TDeferFormCreate&) = delete;
+};
+// FinishFormFromFile (declared above TForm) reads the form file into AForm, then runs
+// the OnCreate held back; on failure it frees AForm and passes the error on.
+}  // namespace detail
+
+// Creates a form of class T owned by AOwner from its form file: the form's components are
+// read from the file (Classes::ReadComponentFile) into a new T, whose class is the file's
+// root class or a descendant of it; OnCreate runs once they are read. A file that cannot
+// be read raises (EFOpenError, Classes::EParserError) and leaves no form.
+template <class T>
+T* CreateFormFromFile(const std::string& FileName, Classes::TComponent* AOwner = nullptr) {
+  T* form;
+  {
+    detail::TDeferFormCreate defer;
+    form = T::Create(AOwner);
+  }
+  detail::FinishFormFromFile(form, FileName);
+  return form;
+}
+
 // Creates a form of class T owned by nothing; the first one becomes the main form.
 template <class T>
 T* CreateForm() {

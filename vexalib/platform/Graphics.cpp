@@ -1257,6 +1257,10 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
     // cairo reports a malformed image as a lack of memory too.
     throw EInvalidGraphic("File \"" + FileName + "\" is not a valid PNG image");
   }
+  AttachImage(Read);
+}
+
+void TBitmap::AttachImage(cairo_surface_t* Read) {
   cairo_surface_t* S = Read;
   if (cairo_image_surface_get_format(Read) != CAIRO_FORMAT_ARGB32) {
     try {
@@ -1274,6 +1278,44 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
     cairo_surface_destroy(Read);
   }
   Attach(S);
+}
+
+namespace {
+struct TPngMemory {
+  std::string_view In;
+  std::string Out;
+};
+cairo_status_t ReadFromMemory(void* Closure, unsigned char* Data, unsigned int Length) {
+  auto* m = static_cast<TPngMemory*>(Closure);
+  if (m->In.size() < Length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(Data, m->In.data(), Length);
+  m->In.remove_prefix(Length);
+  return CAIRO_STATUS_SUCCESS;
+}
+cairo_status_t WriteToMemory(void* Closure, const unsigned char* Data, unsigned int Length) {
+  static_cast<TPngMemory*>(Closure)->Out.append(reinterpret_cast<const char*>(Data), Length);
+  return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+std::string TBitmap::PngData() const {
+  if (!FSurface) return std::string();
+  cairo_surface_flush(FSurface);
+  TPngMemory m;
+  if (cairo_surface_write_to_png_stream(FSurface, &WriteToMemory, &m) != CAIRO_STATUS_SUCCESS)
+    throw EInvalidGraphic("Cannot encode the bitmap as a PNG image");
+  return std::move(m.Out);
+}
+
+void TBitmap::LoadFromPngData(std::string_view Data) {
+  TPngMemory m;
+  m.In = Data;
+  cairo_surface_t* Read = cairo_image_surface_create_from_png_stream(&ReadFromMemory, &m);
+  if (cairo_surface_status(Read) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(Read);
+    throw EInvalidGraphic("The data is not a valid PNG image");
+  }
+  AttachImage(Read);
 }
 
 void TBitmap::SaveToFile(const std::string& FileName) const {

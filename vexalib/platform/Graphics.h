@@ -394,11 +394,17 @@ class TBitmap : public TGraphic {
   TCanvas* Canvas() const noexcept { return FCanvas.get(); }
   void LoadFromFile(const std::string& FileName) override;
   void SaveToFile(const std::string& FileName) const override;
+  // The image as the bytes of a PNG file ("" for an empty bitmap), and back; a text that
+  // is no PNG image raises EInvalidGraphic.
+  std::string PngData() const;
+  void LoadFromPngData(std::string_view Data);
   void DrawOn(TCanvas& ACanvas, const TRect& R) const override;
   cairo_surface_t* Surface() const noexcept { return FSurface; }
 
  private:
   void Attach(cairo_surface_t* ASurface);
+  // Takes a decoded image (converted to ARGB32 when it is of another format).
+  void AttachImage(cairo_surface_t* Read);
   std::unique_ptr<TCanvas> FCanvas;
   cairo_surface_t* FSurface = nullptr;
   int32_t FWidth = 0;

@@ -32,7 +32,7 @@ struct TPropInfo;
 struct TTypeInfo;
 namespace detail {
 template <class C>
-void DeclareOwnProps(std::deque<TPropInfo>& AOut, const System::TClassInfo* AClass);
+void DeclareOwnProps(TPropList& AOut, const System::TClassInfo* AClass);
 }
 }  // namespace vexa::TypInfo
 
@@ -51,7 +51,7 @@ using TClass = const TClassInfo*;
 // the process. The published property list is computed on first use, once.
 struct TClassInfo {
   using TFactory = TObject* (*)(TObject* AOwner);
-  using TDeclare = void (*)(std::deque<TypInfo::TPropInfo>&, TClass);
+  using TDeclare = void (*)(TypInfo::TPropList&, TClass);
 
   TClassInfo(const char* AName, TClass AParent, TFactory AFactory, TDeclare ADeclare, bool AAbstract);
   ~TClassInfo();
@@ -61,8 +61,14 @@ struct TClassInfo {
   const char* Name;
   TClass Parent;
   TFactory Factory;  // null for classes that cannot be created without arguments
-  TDeclare Declare;  // adds the class's own published properties
+  TDeclare Declare;  // adds the class's own published properties and methods
   bool Abstract;
+
+  // Published methods (TPropDecl::Method): the event code of the method named AName
+  // (ignoring ASCII case), or null; the name of the method whose event code is ACode, or "".
+  using TCode = void (*)();
+  TCode MethodAddress(std::string_view AName) const;
+  std::string MethodName(TCode ACode) const;
 
   bool InheritsFrom(TClass AClass) const noexcept;
   // Inherited properties first, then the class's own in declaration order.
@@ -116,8 +122,13 @@ class TObject {
   using TOwnerArg = void;  // components take their owner as creation argument
 };
 
+// A class that keeps storage of a size known per class right behind its objects declares
+// `template <class T> static void BeforeNew()`: New calls it, for the class T being made,
+// just before the allocation, so that the class's operator new can take that storage in
+// the same allocation.
 template <class T, class... A>
 T* TAccess::New(A&&... a) {
+  if constexpr (requires { T::template BeforeNew<T>(); }) T::template BeforeNew<T>();
   T* obj = new T(std::forward<A>(a)...);
   try {
     obj->AfterConstruction();

@@ -12,8 +12,9 @@ const TypInfo::TPropList& TClassInfo::BuildProps() const {
       const TypInfo::TPropList& inherited = Parent->Props();
       list->FItems = inherited.FItems;
       list->FByName = inherited.FByName;
+      list->FMethods = inherited.FMethods;
     }
-    if (Declare) Declare(list->FOwn, this);
+    if (Declare) Declare(*list, this);
     for (TypInfo::TPropInfo& p : list->FOwn) {
       if (list->FByName.count(p.Name))
         throw TypInfo::EPropertyError("Duplicate published property " + p.Name + " in " + Name);
@@ -21,10 +22,21 @@ const TypInfo::TPropList& TClassInfo::BuildProps() const {
       list->FByName.emplace(p.Name, p.Index);
       list->FItems.push_back(&p);
     }
+    for (TypInfo::TMethodInfo& m : list->FOwnMethods) list->FMethods.push_back(&m);
     FProps = std::move(list);
     FPropsReady.store(FProps.get(), std::memory_order_release);
   });
   return *FProps;
+}
+
+TClassInfo::TCode TClassInfo::MethodAddress(std::string_view AName) const {
+  TypInfo::PMethodInfo m = Props().FindMethod(AName);
+  return m ? m->Code : nullptr;
+}
+
+std::string TClassInfo::MethodName(TCode ACode) const {
+  TypInfo::PMethodInfo m = Props().FindMethod(ACode);
+  return m ? m->Name : std::string();
 }
 
 }  // namespace vexa::System
@@ -41,8 +53,41 @@ int TPropList::IndexOf(std::string_view AName) const noexcept {
   return it == FByName.end() ? -1 : it->second;
 }
 
+namespace {
+bool SameAsciiText(std::string_view A, std::string_view B) noexcept {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    char a = A[i], b = B[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+}  // namespace
+
+PMethodInfo TPropList::FindMethod(std::string_view AName) const noexcept {
+  for (auto it = FMethods.rbegin(); it != FMethods.rend(); ++it)
+    if (SameAsciiText((*it)->Name, AName)) return *it;
+  return nullptr;
+}
+
+PMethodInfo TPropList::FindMethod(System::TCodePtr ACode) const noexcept {
+  if (!ACode) return nullptr;
+  for (auto it = FMethods.rbegin(); it != FMethods.rend(); ++it)
+    if ((*it)->Code == ACode) return *it;
+  return nullptr;
+}
+
+TMethodInfo& TPropDeclBase::NewMethod(std::string_view AName) {
+  TMethodInfo& m = FOut.FOwnMethods.emplace_back();
+  m.Name = std::string(AName);
+  m.DeclaringClass = FClass;
+  return m;
+}
+
 TPropInfo& TPropDeclBase::NewEntry(std::string_view AName) {
-  TPropInfo& p = FOut.emplace_back();
+  TPropInfo& p = FOut.FOwn.emplace_back();
   p.Name = std::string(AName);
   p.DeclaringClass = FClass;
   return p;

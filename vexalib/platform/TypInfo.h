@@ -9,6 +9,7 @@
 //     static void DeclareProps(TypInfo::TPropDecl<TSample>& p) {
 //       p.Prop<&TSample::FA>("A");                              // a data member
 //       p.Prop<&TSample::GetB, &TSample::SetB>("B");            // a getter/setter pair
+//       p.Method<&TSample::BClick>("BClick");                     // a published method
 //     }
 //   };
 //
@@ -16,6 +17,8 @@
 // resolved at registration into a plain function pointer, so reading or writing a
 // property costs one indirect call. A class's list holds the inherited properties first,
 // then its own in declaration order; an entry keeps the same index in every descendant.
+// Published methods are the handlers that event properties can be bound to by name (form
+// files name them); TClassInfo::MethodAddress / MethodName look them up.
 #pragma once
 
 #include <cstdint>
@@ -115,6 +118,19 @@ using PPropInfo = const TPropInfo*;
 // is read-only.
 VX_EXCEPTION(EPropertyError, System::Exception);
 
+// A published method: a member function of the class that an event property can be bound
+// to by its name (a form's handlers, found when a form file is read).
+struct TMethodInfo {
+  std::string Name;
+  System::TCodePtr Code = nullptr;   // the event thunk of the member function
+  PTypeInfo EventType = nullptr;     // the type info of the event the thunk serves
+  void* (*Data)(TObject*) = nullptr;  // the object as the thunk expects it
+  TClass DeclaringClass = nullptr;
+  // The event of this method bound to AObject (an instance of DeclaringClass).
+  TMethod Bind(TObject* AObject) const { return TMethod{Code, Data(AObject)}; }
+};
+using PMethodInfo = const TMethodInfo*;
+
 // A class's full property list.
 class TPropList {
  public:
@@ -131,11 +147,22 @@ class TPropList {
   auto begin() const noexcept { return FItems.begin(); }
   auto end() const noexcept { return FItems.end(); }
 
+  // Published methods, inherited first.
+  int MethodCount() const noexcept { return static_cast<int>(FMethods.size()); }
+  PMethodInfo Method(int AIndex) const noexcept { return FMethods[static_cast<std::size_t>(AIndex)]; }
+  // The method named AName (ignoring ASCII case; a descendant's hides an ancestor's), or null.
+  PMethodInfo FindMethod(std::string_view AName) const noexcept;
+  // The method whose event code is ACode, or null.
+  PMethodInfo FindMethod(System::TCodePtr ACode) const noexcept;
+
  private:
   friend struct System::TClassInfo;
+  friend class TPropDeclBase;
   std::vector<PPropInfo> FItems;
   std::unordered_map<std::string_view, int> FByName;
   std::deque<TPropInfo> FOwn;  // the entries the class declares itself
+  std::vector<PMethodInfo> FMethods;
+  std::deque<TMethodInfo> FOwnMethods;
 };
 
 // The property list of a class or of an object's class.
@@ -530,15 +557,16 @@ void FillAccessors(TPropInfo& AInfo) {
 // Collects the entries a class declares; see TPropDecl.
 class TPropDeclBase {
  public:
-  TPropDeclBase(std::deque<TPropInfo>& AOut, TClass AClass) : FOut(AOut), FClass(AClass) {}
+  TPropDeclBase(TPropList& AOut, TClass AClass) : FOut(AOut), FClass(AClass) {}
   TPropDeclBase(const TPropDeclBase&) = delete;
   TPropDeclBase& operator=(const TPropDeclBase&) = delete;
 
  protected:
   TPropInfo& NewEntry(std::string_view AName);
+  TMethodInfo& NewMethod(std::string_view AName);
 
  private:
-  std::deque<TPropInfo>& FOut;
+  TPropList& FOut;
   TClass FClass;
 };
 
@@ -558,11 +586,24 @@ class TPropDecl : public TPropDeclBase {
   void Prop(std::string_view AName) {
     detail::FillAccessors<detail::TMethodAccess<Getter, Setter>>(NewEntry(AName));
   }
+  // A published method that event properties can be bound to by name:
+  // Method<&C::ButtonClick>("ButtonClick").
+  template <auto Member>
+  void Method(std::string_view AName) {
+    using F = System::detail::TMemberFn<decltype(Member)>;
+    using E = typename F::Event;
+    using MC = std::remove_const_t<typename F::Class>;
+    static_assert(std::is_base_of_v<MC, C> || std::is_base_of_v<C, MC>, "a method of the class or an ancestor");
+    TMethodInfo& m = NewMethod(AName);
+    m.Code = reinterpret_cast<System::TCodePtr>(System::detail::TThunkOf<Member, MC, E>::Value);
+    m.EventType = detail::TKindOf<E>::Info();
+    m.Data = [](TObject* o) -> void* { return static_cast<MC*>(o); };
+  }
 };
 
 namespace detail {
 template <class C>
-void DeclareOwnProps(std::deque<TPropInfo>& AOut, TClass AClass) {
+void DeclareOwnProps(TPropList& AOut, TClass AClass) {
   if constexpr (requires(TPropDecl<C>& d) { C::DeclareProps(d); }) {
     TPropDecl<C> decl(AOut, AClass);
     C::DeclareProps(decl);

@@ -1,0 +1,2 @@
+object DemoF4o33#$88365EEDemoF3oEE.EEEEEEÿÿÿEEEEEEEEEEEEEEEE6632pt&CAeùeightnd
+end
