@@ -446,11 +446,11 @@ std::vector<std::vector<std::string>> SampleReportTable(TVXObj* Sequence) {
   // Grouped by kind, the kinds in the order they first appear.
   std::vector<TSampleKind> Kinds;
   for (TSample* S : Samples)
-    if (std::find(Kinds.begin(), Kinds.end(), S->FKind) == Kinds.end()) Kinds.push_back(S->FKind);
+    if (std::find(Kinds.begin(), Kinds.end(), S->GetKind()) == Kinds.end()) Kinds.push_back(S->GetKind());
   auto* Seq = dynamic_cast<TLabSequence*>(Sequence);
   for (TSampleKind K : Kinds)
     for (TSample* S : Samples) {
-      if (S->FKind != K) continue;
+      if (S->GetKind() != K) continue;
       std::vector<std::string> Row{Sequence->GetRecName(), Seq ? Seq->FOperator : std::string()};
       for (int F = 0; F < Desc->GetFieldCount(); ++F)
         Row.push_back(S->GetFieldUsrValue(Desc->GetField(F)->GetVXIndex()));

@@ -479,7 +479,7 @@ TEST_F(LabTest, TheSampleReportTableGroupsTheSamplesByKind) {
   BuildDemoSequence(File.get());
   auto* Late = dynamic_cast<TSample*>(File->GetChild(0)->Add(SMPRecID));
   Late->SetSampleName("Blank 2");
-  Late->FKind = skBlank;
+  Late->SetKind(skBlank);
   const auto Table = SampleReportTable(File->GetChild(0));
   ASSERT_EQ(Table.size(), 8u);
   EXPECT_EQ(std::vector<std::string>(Table[0].begin(), Table[0].begin() + 4),

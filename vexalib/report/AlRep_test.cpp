@@ -11,7 +11,9 @@
 
 #include "vexalib/platform/Classes.h"
 #include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Filer.h"
 #include "vexalib/platform/Graphics.h"
+#include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Printers.h"
 #include "vexalib/platform/TestTemp.h"
 
@@ -627,6 +629,59 @@ TEST_F(ReportTest, ImagesStretchTheirPictureOrShowAFrameWhenEmpty) {
   Pic->SetAutosize(true);
   EXPECT_EQ(Pic->Width(), 10);
   EXPECT_EQ(Pic->Height(), 10);
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout files
+
+TEST_F(ReportTest, LoadReportReadsALayoutFileAndRefusesABrokenOne) {
+  TestTemp::TTempDir Dir;
+  TAlBand* Detail = Band("Detail", alr_Detail, 0, 20);
+  Field(Detail, "Rec", {});
+  TAlDetailLink* Link = TAlDetailLink::Create(Form.get());
+  Link->SetName("Link");
+  Link->SetGroupBand(Detail);
+  Report->SetReportTitle("Layout");
+  Report->SetLeftMarginMM(12);
+  Register();
+  const std::string File = Dir.File("LAYRep.dfm");
+  Classes::WriteComponentFile(File, Form.get());
+
+  TAlReport* Loaded = nullptr;
+  Forms::TForm* LoadedForm = nullptr;
+  ASSERT_TRUE(LoadReport(File, Loaded, LoadedForm));
+  TOwned<Forms::TForm> Keep(LoadedForm);
+  EXPECT_EQ(Loaded->ReportTitle(), "Layout");
+  EXPECT_EQ(Loaded->LeftMarginMM(), 12);
+  auto* Band2 = dynamic_cast<TAlBand*>(LoadedForm->FindComponent("Detail"));
+  ASSERT_NE(Band2, nullptr);
+  EXPECT_EQ(Band2->Parent(), LoadedForm);
+  EXPECT_EQ(Band2->BandType(), alr_Detail);
+  ASSERT_NE(Band2->DetailLink(), nullptr);
+  EXPECT_EQ(Band2->DetailLink()->Name(), "Link");
+  Loaded->AddNamedValue("Rec", "x");
+  Loaded->AddNamedValue("Rec", "y");
+  TOwned<TPages> P(TPages::Create());
+  Loaded->MakePreviewPages(P.get());
+  EXPECT_EQ(P->Count(), 1);
+
+  // A missing file: false, no question asked.
+  Interaction::TScriptedProvider Script;
+  Interaction::TProviderScope Scope(Script);
+  TAlReport* None = nullptr;
+  Forms::TForm* NoForm = nullptr;
+  EXPECT_FALSE(LoadReport(Dir.File("missing.dfm"), None, NoForm));
+  EXPECT_TRUE(Script.Questions().empty());
+  // A truncated file: false after the error box, no form left.
+  const std::string Text = TestTemp::ReadAll(File);
+  TestTemp::WriteAll(Dir.File("cut.dfm"), Text.substr(0, Text.size() / 2));
+  Script.AnswerMessageBox(Interaction::IDOK);
+  EXPECT_FALSE(LoadReport(Dir.File("cut.dfm"), None, NoForm));
+  EXPECT_EQ(NoForm, nullptr);
+  ASSERT_EQ(Script.Questions().size(), 1u);
+  EXPECT_EQ(Script.Questions()[0].MessageBox.Buttons, Interaction::MB_OK);
+  EXPECT_EQ(Script.Questions()[0].MessageBox.Icon, Interaction::MB_ICONERROR);
+  EXPECT_NE(Script.Questions()[0].Text.find("line"), std::string::npos) << Script.Questions()[0].Text;
 }
 
 TEST(AlRepRegister, PutsTheReportClassesOnThePalettePageAlRep) {
