@@ -3,7 +3,7 @@
 // The CSV text follows RFC 4180 (libcsv in strict mode): the header row names the data
 // fields, each further row is one record; fields may be quoted, with "" for a quote and
 // line breaks inside quotes. A record shorter than the header leaves its last fields
-// empty; a longer one, or a stray quote, is an error naming the line.
+// empty; a longer one is an error naming the record, a stray quote one naming the line.
 #include "tools/vexa/Vexa.h"
 
 #include <csv.h>
@@ -146,7 +146,7 @@ int RunReport(const std::vector<std::string>& Args, std::ostream& Out) {
   const int Count = WriteReport(Report, Pdf, PngDir);
   Out << Pdf << ": " << Count << (Count == 1 ? " page" : " pages") << " of " << Table.Rows.size()
       << (Table.Rows.size() == 1 ? " record" : " records") << "\n";
-  if (!PngDir.empty()) Out << PngDir << ": " << Count << " PNG pages\n";
+  if (!PngDir.empty()) Out << PngDir << ": " << Count << (Count == 1 ? " PNG page" : " PNG pages") << "\n";
   return 0;
 }
 

@@ -11,11 +11,16 @@
 // detail band is printed once per value of its longest field; a field that has run out
 // prints "~", a field with one value repeats it.
 //
-// What this builder does beyond the designed one:
+// Rules a reader might not expect:
 // - The group footer of a detail link prints after the band's last record however many
-//   values the group field holds (before, a group field of one value gave no footer).
+//   values the group field holds, so a group field of one value still gets its footer.
 // - Page footers are drawn once per page: finishing a page that a new-page band already
-//   finished, or finishing before the first page began, draws nothing.
+//   finished, or finishing before the first page began, draws nothing (footers drawn
+//   twice at the same place would come out bold).
+// - Each run starts afresh: no group value stored and every band's first printing
+//   unfilled (AltColor), whatever the run before left.
+// - A page is made as soon as a band prints on it, even a band that draws nothing; a
+//   report without bands makes no page.
 //
 // Every band and control printed is announced to OnPrintItem with the rectangle it is
 // printed into, in the order of printing (a trace of the page layout).
