@@ -196,8 +196,9 @@ void TAlLabel::SetAlignment(StdCtrls::TAlignment Value) {
   Invalidate();
 }
 
-uint32_t TAlLabel::TextFormat() const noexcept {
-  uint32_t F = DT_NOPREFIX | DT_EXPANDTABS;
+uint32_t TAlLabel::TextFormat(const std::string& Text) const noexcept {
+  // Tab stops cost a font metrics query for every text; only a text with tabs needs them.
+  uint32_t F = DT_NOPREFIX | (Text.find('\t') != std::string::npos ? DT_EXPANDTABS : 0);
   if (FAlignment == StdCtrls::taRightJustify) F |= DT_RIGHT;
   if (FAlignment == StdCtrls::taCenter) F |= DT_CENTER;
   if (FWordWrap) F |= DT_WORDBREAK;
@@ -211,7 +212,7 @@ void TAlLabel::AdjustPrintRect(TRect& R) {
   std::string Text = GetValue();
   if (Text.empty()) Text = " ";
   TRect M = Rect(0, 0, R.Width(), R.Height());
-  C->DrawText(Text, M, TextFormat() | DT_CALCRECT);
+  C->DrawText(Text, M, TextFormat(Text) | DT_CALCRECT);
   if (FAlignment == StdCtrls::taRightJustify)
     R.Left = R.Right - M.Width();
   else
@@ -229,7 +230,7 @@ void TAlLabel::PrintOut(const TRect& R, const std::string& Text) {
   }
   C->Brush()->SetStyle(bsClear);
   TRect T = R;
-  C->DrawText(Text, T, TextFormat());
+  C->DrawText(Text, T, TextFormat(Text));
   C->Brush()->SetStyle(bsSolid);
 }
 
@@ -240,7 +241,7 @@ void TAlLabel::Paint(TCanvas& ACanvas) {
   // A data field without a caption shows its name, so that the designer sees what it is.
   std::string Shown = Caption();
   if (Shown.empty() && System::Is<TAlField>(this)) Shown = Name();
-  ACanvas.DrawText(Shown, T, TextFormat());
+  ACanvas.DrawText(Shown, T, TextFormat(Shown));
   ACanvas.Brush()->SetStyle(bsSolid);
 }
 

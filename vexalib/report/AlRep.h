@@ -201,8 +201,8 @@ class TAlLabel : public TAlControl {
  protected:
   explicit TAlLabel(Classes::TComponent* AOwner);
   void Paint(TCanvas& ACanvas) override;
-  // The text formats of DrawText for this label.
-  uint32_t TextFormat() const noexcept;
+  // The text formats of DrawText for Text in this label.
+  uint32_t TextFormat(const std::string& Text) const noexcept;
 
  private:
   StdCtrls::TAlignment FAlignment = StdCtrls::taCenter;

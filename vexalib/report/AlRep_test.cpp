@@ -519,6 +519,11 @@ TEST_F(ReportTest, AutoSizedLabelsTakeTheirTextsWidthAndKeepTheEdgeTheirAlignmen
     L->AdjustPrintRect(R);
     EXPECT_EQ(R, C.Want);
   }
+  // Tabs are expanded (to 8 average characters), not shown as one blank.
+  L->SetCaption("A\tB");
+  TRect Tabbed = Graphics::Rect(100, 0, 400, 30);
+  L->AdjustPrintRect(Tabbed);
+  EXPECT_GT(Tabbed.Width(), Measure.TextWidth("A B") + 20);
   // An empty text is measured as one blank; without AutoSize the rectangle stays.
   L->SetCaption("");
   TRect R = Graphics::Rect(100, 0, 400, 30);
