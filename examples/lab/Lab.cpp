@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "examples/lab/LabForms.h"
 #include "vexalib/objects/PropUtl.h"
 #include "vexalib/objects/VXObjDes.h"
 #include "vexalib/platform/Classes.h"
@@ -207,12 +208,29 @@ void TLabFile::BrowseObj(TVXObj* Obj) {
   form->Show();
 }
 
+void TLabFile::EditObj(TVXObj* Obj, bool Modal) {
+  Forms::TForm* form = LabForms::CreateEditForm(Obj);
+  if (!form) {
+    inherited::EditObj(Obj, Modal);
+    return;
+  }
+  FEditForms.push_back(form);
+  FreeNotification(form);
+  if (Modal)
+    form->ShowModal();
+  else
+    form->Show();
+}
+
 bool TLabFile::ObjCopyToClipboard(TVXObj* Obj) { return VXObjAct::ObjToClipboard(Obj); }
 
 bool TLabFile::ObjCopyFromClipboard(TVXObj* Obj) { return VXObjAct::ClipboardToObj(Obj); }
 
 void TLabFile::Notification(Classes::TComponent* AComponent, Classes::TOperation Operation) {
-  if (Operation == Classes::opRemove) std::erase(FBrowseForms, AComponent);
+  if (Operation == Classes::opRemove) {
+    std::erase(FBrowseForms, AComponent);
+    std::erase(FEditForms, AComponent);
+  }
   inherited::Notification(AComponent, Operation);
 }
 
@@ -220,6 +238,8 @@ void TLabFile::BeforeDestruction() {
   // The windows go first, while everything they show is whole.
   std::vector<Forms::TForm*> forms;
   forms.swap(FBrowseForms);
+  forms.insert(forms.end(), FEditForms.begin(), FEditForms.end());
+  FEditForms.clear();
   for (Forms::TForm* f : forms) f->Free();
   VXFKeeper()->CheckOut(this);
   inherited::BeforeDestruction();

@@ -231,6 +231,12 @@ class TLabFile : public VXObju::TVXObj {
   void BrowseObj(VXObju::TVXObj* Obj) override;
   // The browse windows open on this file's objects, the last opened last.
   const std::vector<Forms::TForm*>& BrowseForms() const noexcept { return FBrowseForms; }
+  // Opens the edit form of a sample, a method or a method step (LabForms) bound to Obj:
+  // shown, or run modally with Modal (a form frees itself when it closes). Other kinds go
+  // the base way.
+  void EditObj(VXObju::TVXObj* Obj, bool Modal) override;
+  // The edit forms open on this file's objects, the last opened last.
+  const std::vector<Forms::TForm*>& EditForms() const noexcept { return FEditForms; }
   // The clipboard carries objects as their VXF records ("VXObjFormat").
   bool ObjCopyToClipboard(VXObju::TVXObj* Obj) override;
   bool ObjCopyFromClipboard(VXObju::TVXObj* Obj) override;
@@ -244,6 +250,7 @@ class TLabFile : public VXObju::TVXObj {
 
  private:
   std::vector<Forms::TForm*> FBrowseForms;
+  std::vector<Forms::TForm*> FEditForms;
 };
 
 // Registers the lab classes with the platform's class registry (idempotent).

@@ -443,6 +443,7 @@ int CmdDemo(const std::vector<std::string>& A, std::ostream& Out, std::ostream& 
   RenderBrowse(files[1].FromVxf->GetChild(0), png);
   install.Log("rendered the browse window of the samples to " + png);
   Out << "   the browse window of its samples: " << png << "\n";
+  DemoEditForms(files[1].FromVxf->GetChild(0), dir, Out);
 
   Out << "7. print the samples through the sample report\n";
   const std::string pdf = FileSys::IncludeTrailingPathDelimiter(dir) + "samples.pdf";
@@ -477,9 +478,11 @@ std::string UsageText() {
          "  vexa convert IN OUT     convert between VXF and ASC (chosen by the extensions)\n"
          "  vexa records FILE       the raw records of any VXF file\n"
          "  vexa browse FILE OUT.png  the browse window of the file's root object as a PNG image\n"
+         "  vexa edit FILE PATH OUT.png  the edit form of the object at an object path as a PNG image\n"
          "  vexa report LAYOUT.dfm DATA.csv OUT.pdf [--png DIR]  a report layout filled from a CSV file, as PDF\n"
          "                          (and each page as PNG)\n"
-         "  vexa demo [DIR]         build, save, export, read back, browse and print a lab data set (default ./vexa-demo)\n"
+         "  vexa demo [DIR]         build, save, export, read back, browse, edit and print a lab data set\n"
+         "                          (default ./vexa-demo)\n"
          "extensions: .ASC is the text form; .VXF .MET .SEQ .SMP .CHR the binary form\n";
 }
 
@@ -489,7 +492,8 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     return 2;
   }
   const std::string& cmd = Args[0];
-  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "report" && cmd != "demo") {
+  if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "edit" && cmd != "report" &&
+      cmd != "demo") {
     Err << "vexa: unknown command \"" << cmd << "\"\n" << UsageText();
     return 2;
   }
@@ -500,6 +504,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     if (cmd == "convert") return CmdConvert(Args, Out);
     if (cmd == "records") return CmdRecords(Args, Out);
     if (cmd == "browse") return CmdBrowse(Args, Out);
+    if (cmd == "edit") return CmdEdit(Args, Out);
     if (cmd == "report") return RunReport(Args, Out);
     return CmdDemo(Args, Out, Err);
   } catch (const std::exception& E) {

@@ -20,6 +20,17 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
 // The usage text printed for a missing or unknown command.
 std::string UsageText();
 
+// Edit forms (VexaEdit.cpp). "vexa edit FILE PATH OUT.png": the edit form of the object at
+// an object path, as a PNG image.
+int CmdEdit(const std::vector<std::string>& Args, std::ostream& Out);
+// Opens the edit form of Obj (an object of a lab file), saves it as the PNG file Png and
+// closes it.
+void RenderEditForm(VXObju::TVXObj* Obj, const std::string& Png);
+// The live sample form bound to the sample at SamplePath, saved as the PNG file Png.
+void RenderLiveSample(const std::string& SamplePath, const std::string& Png);
+// The demo's edit-sample.png and live-sample.png in Dir, of the last sample of Sequence.
+void DemoEditForms(VXObju::TVXObj* Sequence, const std::string& Dir, std::ostream& Out);
+
 // ---------------------------------------------------------------------------------------
 // vexa report (VexaReport.cpp)
 
