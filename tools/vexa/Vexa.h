@@ -1,5 +1,6 @@
 // Vexa: the command-line tool of the lab application. It dumps, converts and lists the
-// raw records of object files and builds the demo data set. RunVexa takes the arguments
+// raw records of object files, renders browse and edit forms, fills report layouts from
+// CSV files and builds the demo data set. RunVexa takes the arguments
 // after the program name and writes to Out and Err; the executable only forwards to it.
 //
 // Exit codes: 0 done, 1 an error (its message on Err after "vexa: "), 2 a usage error.
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "vexalib/platform/System.h"
 #include "vexalib/objects/VXObju.h"
+#include "vexalib/platform/System.h"
 #include "vexalib/report/AlRep.h"
 
 namespace vexa::VexaTool {
