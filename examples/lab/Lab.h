@@ -291,4 +291,13 @@ void BuildDemoTree(VXObju::TVXObj* File, const TDemoSize& Size = {});
 void BuildDemoMethod(VXObju::TVXObj* File, const TDemoSize& Size = {});
 void BuildDemoSequence(VXObju::TVXObj* File, const TDemoSize& Size = {});
 
+// ---------------------------------------------------------------------------------------
+// The sample report
+
+// The samples of a sequence as a table for the sample report: the first row names the
+// columns ("SequenceName", "Operator", then the sample fields "SampleName", "Vial", ...),
+// each further row is one sample's user values (as the browse grid shows them), grouped
+// by kind in the order the kinds first appear and otherwise in sequence order.
+std::vector<std::vector<std::string>> SampleReportTable(VXObju::TVXObj* Sequence);
+
 }  // namespace vexa::Lab
