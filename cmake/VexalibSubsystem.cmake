@@ -34,6 +34,6 @@ function(vexalib_subsystem name)
     add_executable(${tgt}_tests ${_tests} ${PROJECT_SOURCE_DIR}/tests/support/LsanSuppressions.cpp)
     target_link_libraries(${tgt}_tests PRIVATE ${tgt} ${ARG_TEST_LIBS} vexalib_options GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${tgt}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VEXALIB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+      PROPERTIES ENVIRONMENT "VEXALIB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;VEXA_DISPLAY=headless")
   endif()
 endfunction()

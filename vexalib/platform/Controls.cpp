@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vexalib/platform/Display.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/SysUtils.h"
@@ -256,6 +257,10 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
   }
   // Any move may matter to the parent's layout (its aligned children, a form's AutoSize).
   if (FParent) FParent->AlignControl(this);
+  // A top-level control's window follows it on a display.
+  if (!FParent && FVisible)
+    if (Display::TDisplay* d = Display::Active())
+      if (auto* self = dynamic_cast<TWinControl*>(this)) d->FormMoved(self);
 }
 
 TRect TControl::ClientRect() const { return Graphics::Rect(0, 0, FWidth, FHeight); }
@@ -461,7 +466,22 @@ void TControl::Dispatch(TMessage& Msg) {
   }
 }
 
-void TControl::Invalidate() { ++FInvalidateCount; }
+void TControl::Invalidate() {
+  ++FInvalidateCount;
+  // On a display, the control's rectangle of its form's window needs painting.
+  if (Display::TDisplay* d = Display::Active(); d && Showing()) {
+    TWinControl* root = GetParentForm(this);
+    if (!root) return;
+    TPoint at{};
+    if (root != this) {
+      at = OffsetIn(this, root);
+      TPoint co = root->ClientOrigin();
+      at.X += co.X;
+      at.Y += co.Y;
+    }
+    d->Invalidate(root, Graphics::Bounds(at.X, at.Y, FWidth, FHeight));
+  }
+}
 
 TPoint TControl::ClientToScreen(TPoint P) const {
   for (const TControl* c = this; c; c = c->FParent) {
@@ -1001,19 +1021,42 @@ void SimulateChar(TWinControl* Target, char Ch) {
   KeyTarget(Target)->Perform(WM_CHAR, static_cast<unsigned char>(Ch), 1);
 }
 
-void SimulateKey(TWinControl* AForm, uint16_t Key, TShiftState Shift) {
-  TKeyboardScope keys(Shift);
-  // Each message goes to the control focused at its moment, through handles, so a form or
-  // control freed by a handler receives nothing more.
+namespace {
+
+// Key down and, unless it was consumed, the character Ch; each to the control focused at
+// that moment, through handles, so a form or control freed by a handler receives nothing
+// more.
+void DeliverKeyDown(TWinControl* AForm, uint16_t Key, char Ch) {
   HWND form = AForm->Handle();
   auto target = [&]() -> HWND {
     auto* f = dynamic_cast<TWinControl*>(FindHandleObject(form));
     return f ? KeyTarget(f)->Handle() : 0;
   };
   LRESULT eaten = SendMessage(target(), WM_KEYDOWN, Key, KeyDownData());
-  char ch = KeyChar(Key, Shift);
-  if (eaten == 0 && ch != 0) SendMessage(target(), WM_CHAR, static_cast<unsigned char>(ch), KeyDownData());
-  SendMessage(target(), WM_KEYUP, Key, KeyUpData());
+  if (eaten == 0 && Ch != 0) SendMessage(target(), WM_CHAR, static_cast<unsigned char>(Ch), KeyDownData());
+}
+
+void DeliverKeyUp(TWinControl* AForm, uint16_t Key) {
+  SendMessage(KeyTarget(AForm)->Handle(), WM_KEYUP, Key, KeyUpData());
+}
+
+}  // namespace
+
+void SimulateKey(TWinControl* AForm, uint16_t Key, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  HWND form = AForm->Handle();
+  DeliverKeyDown(AForm, Key, KeyChar(Key, Shift));
+  if (auto* f = dynamic_cast<TWinControl*>(FindHandleObject(form))) DeliverKeyUp(f, Key);
+}
+
+void KeyPressed(TWinControl* AForm, uint16_t Key, TShiftState Shift, char Ch) {
+  TKeyboardScope keys(Shift);
+  DeliverKeyDown(AForm, Key, Ch);
+}
+
+void KeyReleased(TWinControl* AForm, uint16_t Key, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  DeliverKeyUp(AForm, Key);
 }
 
 void SimulateTyping(TWinControl* AForm, const std::string& Text) {
@@ -1098,6 +1141,10 @@ void ClickControl(TControl* AControl) {
 TControl* MouseCapture() noexcept { return GCapture; }
 
 void SimulateMouseDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button, TShiftState Shift) {
+  MouseButtonDown(AForm, X, Y, Button, Shift, false);
+}
+
+void MouseButtonDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button, TShiftState Shift, bool Double) {
   TKeyboardScope keys(Shift);
   TPoint local;
   TControl* target = MouseTarget(AForm, TPoint{X, Y}, local);
@@ -1107,7 +1154,7 @@ void SimulateMouseDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Bu
   GCaptureButton = m.Bit;
   target->Perform(WM_MOUSEMOVE, MouseKeys(Shift), at);
   // The move's handler may have freed the target (the capture is then gone too).
-  if (GCapture == target) target->Perform(m.Down, MouseKeys(Shift) | m.Bit, at);
+  if (GCapture == target) target->Perform(Double ? m.DblClk : m.Down, MouseKeys(Shift) | m.Bit, at);
 }
 
 namespace {

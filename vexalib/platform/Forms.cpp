@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "vexalib/platform/Display.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/Messages.h"
@@ -65,6 +66,7 @@ TForm::TForm(Classes::TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::ma
 
 TForm::~TForm() {
   // Freed without Free: leave the screen without calling anything virtual.
+  if (Display::TDisplay* d = Display::Active()) d->DestroyForm(this);
   Screen()->RemoveForm(this);
   if (GMainForm == this) GMainForm = nullptr;
 }
@@ -80,6 +82,7 @@ void TForm::BeforeDestruction() {
     if (Visible()) SetVisible(false);
   });
   Guarded("OnDestroy", [&] { DoDestroy(); });
+  if (Display::TDisplay* d = Display::Active()) d->DestroyForm(this);
   Screen()->RemoveForm(this);
   if (GMainForm == this) GMainForm = nullptr;
   FActiveControl = nullptr;
@@ -233,10 +236,12 @@ void TForm::SetVisible(bool Value) {
     AdjustSize();
     DoShow();
     inherited::SetVisible(true);
+    if (Display::TDisplay* d = Display::Active()) d->ShowForm(this);
     Screen()->SetActiveForm(this);
   } else {
     DoHide();
     inherited::SetVisible(false);
+    if (Display::TDisplay* d = Display::Active()) d->HideForm(this);
     Screen()->FormHidden(this);
   }
 }

@@ -1,0 +1,310 @@
+// The X display, on an X server of the test's own (Xvfb on a free display number).
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "vexalib/platform/Display.h"
+#include "vexalib/platform/ExtCtrls.h"
+#include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Messages.h"
+#include "vexalib/platform/StdCtrls.h"
+#include "vexalib/platform/Threads.h"
+
+namespace {
+
+using namespace vexa;
+using namespace vexa::Controls;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const std::string& Program) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    std::size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    std::string file = p.substr(start, end - start) + "/" + Program;
+    if (::access(file.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Starts Xvfb, which picks a free display number and writes it to a pipe (-displayfd), and
+// makes the X display the active one.
+class XcbDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    FServer = ::fork();
+    ASSERT_GE(FServer, 0);
+    if (FServer == 0) {
+      ::close(fds[0]);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-dpi", "96", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
+    FName = ":" + number;
+    Display::SetActive(Display::OpenX11(FName));
+    FDisplay = Display::Active();
+    FConn = xcb_connect(FName.c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(FConn), 0);
+  }
+
+  void TearDown() override {
+    Display::SetActive(nullptr);
+    if (FConn) xcb_disconnect(FConn);
+    if (FServer > 0) {
+      ::kill(FServer, SIGTERM);
+      ::waitpid(FServer, nullptr, 0);
+    }
+  }
+
+  // Runs the application loop until Done holds, for at most 10 s.
+  bool PumpUntil(const std::function<bool()>& Done) {
+    auto end = Clock::now() + std::chrono::seconds(10);
+    while (!Done()) {
+      if (Clock::now() > end) return false;
+      Messages::Application()->HandleMessage(50);
+    }
+    return true;
+  }
+
+  // Runs the loop until it has been idle (nothing handled) for a while: what was
+  // invalidated is on the screen.
+  void Settle() {
+    for (int quiet = 0; quiet < 3;) quiet = Messages::Application()->HandleMessage(30) ? 0 : quiet + 1;
+  }
+
+  // Runs xdotool against the test's server.
+  void Xdotool(const std::string& Args) {
+    if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    std::string cmd = "DISPLAY=" + FName + " xdotool " + Args;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  // The form's client area as the window shows it, compared with its headless rendering;
+  // the number of pixels that differ.
+  int DifferingPixels(Forms::TForm* F) {
+    xcb_window_t win = FDisplay->WindowOf(F);
+    auto cookie = xcb_get_image(FConn, XCB_IMAGE_FORMAT_Z_PIXMAP, win, 0, 0, static_cast<uint16_t>(F->ClientWidth()),
+                                static_cast<uint16_t>(F->ClientHeight()), ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(xcb_get_image_reply(FConn, cookie, nullptr), &free);
+    if (!image) return -1;
+    const auto* shown = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+    std::unique_ptr<Graphics::TBitmap> bmp(F->RenderToBitmap());
+    cairo_surface_flush(bmp->Surface());
+    const unsigned char* data = cairo_image_surface_get_data(bmp->Surface());
+    const int stride = cairo_image_surface_get_stride(bmp->Surface());
+    const TPoint co = F->ClientOrigin();
+    int differ = 0;
+    for (int y = 0; y < F->ClientHeight(); ++y)
+      for (int x = 0; x < F->ClientWidth(); ++x) {
+        uint32_t want = reinterpret_cast<const uint32_t*>(data + (y + co.Y) * stride)[x + co.X] & 0xFFFFFF;
+        uint32_t got = shown[y * F->ClientWidth() + x] & 0xFFFFFF;
+        if (want != got) ++differ;
+      }
+    return differ;
+  }
+
+  pid_t FServer = -1;
+  std::string FName;
+  Display::TDisplay* FDisplay = nullptr;
+  xcb_connection_t* FConn = nullptr;
+};
+
+struct TCounter {
+  int Count = 0;
+  void Notify(System::TObject*) { ++Count; }
+};
+
+// A form with a label, an edit and two buttons (OK the default one).
+struct TSampleForm {
+  Forms::TForm* Form;
+  StdCtrls::TLabel* Label;
+  StdCtrls::TEdit* Edit;
+  StdCtrls::TEdit* Second;
+  StdCtrls::TButton* Ok;
+  TCounter OkClicks;
+
+  TSampleForm() {
+    Form = Forms::TForm::Create(nullptr);
+    Form->SetCaption("Sample ä");
+    Form->SetBounds(40, 30, 300, 200);
+    Label = StdCtrls::TLabel::Create(Form);
+    Label->SetParent(Form);
+    Label->SetBounds(10, 10, 120, 16);
+    Label->SetCaption("Name:");
+    Edit = StdCtrls::TEdit::Create(Form);
+    Edit->SetParent(Form);
+    Edit->SetBounds(10, 30, 150, 22);
+    Second = StdCtrls::TEdit::Create(Form);
+    Second->SetParent(Form);
+    Second->SetBounds(10, 60, 150, 22);
+    Ok = StdCtrls::TButton::Create(Form);
+    Ok->SetParent(Form);
+    Ok->SetBounds(180, 120, 80, 26);
+    Ok->SetCaption("OK");
+    Ok->SetDefault(true);
+    Ok->OnClick = System::MakeEvent<&TCounter::Notify>(&OkClicks);
+  }
+  ~TSampleForm() { Form->Free(); }
+};
+
+TEST_F(XcbDisplayTest, AShownFormHasThePixelsOfItsHeadlessRendering) {
+  TSampleForm s;
+  s.Edit->SetText("hello");
+  s.Form->Show();
+  ASSERT_NE(FDisplay->WindowOf(s.Form), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return FDisplay->PaintStats().Copies > 0; }));
+  Settle();
+  EXPECT_EQ(DifferingPixels(s.Form), 0);
+  // A change repaints only the control's rectangle, and the screen follows.
+  Display::TPaintStats before = FDisplay->PaintStats();
+  s.Edit->SetText("changed text");
+  Settle();
+  Display::TPaintStats after = FDisplay->PaintStats();
+  EXPECT_GT(after.Copies, before.Copies);
+  const TPoint co = s.Form->ClientOrigin();
+  EXPECT_EQ(after.LastCopy.Left, co.X + 10);
+  EXPECT_EQ(after.LastCopy.Top, co.Y + 30);
+  EXPECT_EQ(after.LastCopy.Width(), 150);
+  EXPECT_EQ(after.LastCopy.Height(), 22);
+  EXPECT_EQ(DifferingPixels(s.Form), 0);
+}
+
+TEST_F(XcbDisplayTest, TheWindowCarriesTheCaptionAndTheFormsGeometry) {
+  TSampleForm s;
+  s.Form->Show();
+  xcb_window_t win = FDisplay->WindowOf(s.Form);
+  Settle();
+  auto atom = [&](const char* name) {
+    auto r = xcb_intern_atom_reply(FConn, xcb_intern_atom(FConn, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+  };
+  auto prop = xcb_get_property_reply(
+      FConn, xcb_get_property(FConn, 0, win, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr);
+  ASSERT_NE(prop, nullptr);
+  std::string name(static_cast<const char*>(xcb_get_property_value(prop)), xcb_get_property_value_length(prop));
+  free(prop);
+  EXPECT_EQ(name, "Sample \xC3\xA4");  // the 8-bit caption as UTF-8
+  auto geo = xcb_get_geometry_reply(FConn, xcb_get_geometry(FConn, win), nullptr);
+  ASSERT_NE(geo, nullptr);
+  EXPECT_EQ(geo->x, 40 + s.Form->ClientOrigin().X);
+  EXPECT_EQ(geo->y, 30 + s.Form->ClientOrigin().Y);
+  EXPECT_EQ(geo->width, s.Form->ClientWidth());
+  EXPECT_EQ(geo->height, s.Form->ClientHeight());
+  free(geo);
+  // Moving and sizing the form moves and sizes its window.
+  s.Form->SetBounds(100, 90, 400, 260);
+  Settle();
+  geo = xcb_get_geometry_reply(FConn, xcb_get_geometry(FConn, win), nullptr);
+  ASSERT_NE(geo, nullptr);
+  EXPECT_EQ(geo->x, 100 + s.Form->ClientOrigin().X);
+  EXPECT_EQ(geo->width, s.Form->ClientWidth());
+  EXPECT_EQ(geo->height, s.Form->ClientHeight());
+  free(geo);
+  EXPECT_EQ(DifferingPixels(s.Form), 0);
+  // Hiding unmaps the window.
+  s.Form->Hide();
+  Settle();
+  auto attrs = xcb_get_window_attributes_reply(FConn, xcb_get_window_attributes(FConn, win), nullptr);
+  ASSERT_NE(attrs, nullptr);
+  EXPECT_EQ(attrs->map_state, XCB_MAP_STATE_UNMAPPED);
+  free(attrs);
+}
+
+// A worker that hands one call to the main thread after a pause.
+class TLateSync : public Threads::TThread {
+  VX_CLASS(TLateSync, Threads::TThread);
+
+ public:
+  std::atomic<bool> Ran{false};
+
+ protected:
+  TLateSync() : TThread(false) {}
+  void Execute() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Synchronize([this] { Ran.store(Threads::IsMainThread()); });
+  }
+};
+
+double ThreadCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_THREAD, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(XcbDisplayTest, AWorkersSynchronizeWakesTheIdleLoop) {
+  TSampleForm s;
+  s.Form->Show();
+  Settle();
+  TLateSync* worker = TLateSync::Create();
+  // Without a limit: only the worker's call can end the wait (the test's own time limit
+  // catches a loop that never wakes).
+  while (!worker->Ran.load()) Messages::Application()->HandleMessage(-1);
+  EXPECT_TRUE(worker->Ran.load());
+  worker->WaitFor();
+  worker->Free();
+}
+
+TEST_F(XcbDisplayTest, TheIdleLoopSleeps) {
+  TSampleForm s;
+  s.Form->Show();
+  Settle();
+  // Two seconds of an idle loop with a form on the screen: a loop that polls would use
+  // most of them.
+  double before = ThreadCpuSeconds();
+  auto end = Clock::now() + std::chrono::seconds(2);
+  int handled = 0;
+  while (Clock::now() < end) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (Messages::Application()->HandleMessage(static_cast<int>(std::max<int64_t>(1, left)))) ++handled;
+  }
+  double used = ThreadCpuSeconds() - before;
+  EXPECT_LT(used, 0.2) << "the idle loop used " << used << " s of CPU in 2 s";
+  EXPECT_EQ(handled, 0);
+}
+
+TEST_F(XcbDisplayTest, ATimerFiresFromTheLoopsTimerfd) {
+  TCounter ticks;
+  ExtCtrls::TTimer* timer = ExtCtrls::TTimer::Create(nullptr);
+  timer->SetInterval(30);
+  timer->SetOnTimer(System::MakeEvent<&TCounter::Notify>(&ticks));
+  timer->SetEnabled(true);
+  auto start = Clock::now();
+  while (ticks.Count < 3) Messages::Application()->HandleMessage(-1);
+  // Three intervals passed: the loop slept until each was due rather than firing early.
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));
+  timer->Free();
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// XcbKeys: X keysyms as the platform's virtual key codes, and the 8-bit character of a
+// key's Unicode value.
+#pragma once
+
+#include <cstdint>
+
+namespace vexa::Display::Xcb {
+
+// The virtual key code of a keysym, or 0 for a key the platform has no code for.
+uint16_t VirtualKeyOf(uint32_t Keysym) noexcept;
+// Whether the keysym is a modifier key (Shift, Ctrl, Alt, ...): it gives no key messages.
+bool IsModifierKey(uint32_t Keysym) noexcept;
+// The library's 8-bit character (Windows-1252) for a key's Unicode value, or 0 when it
+// has none. Control characters other than Enter, Tab, Backspace and Escape give 0.
+char CharOf(uint32_t CodePoint) noexcept;
+
+}  // namespace vexa::Display::Xcb
