@@ -307,4 +307,45 @@ TEST_F(XcbDisplayTest, ATimerFiresFromTheLoopsTimerfd) {
   timer->Free();
 }
 
+// The screen point of a point of a form's client area (no window manager moves windows).
+std::string ScreenPoint(Forms::TForm* F, int X, int Y) {
+  TPoint co = F->ClientOrigin();
+  return std::to_string(F->Left() + co.X + X) + " " + std::to_string(F->Top() + co.Y + Y);
+}
+
+TEST_F(XcbDisplayTest, ServerInputGoesThroughTheControlRouting) {
+  TSampleForm s;
+  s.Form->Show();
+  Settle();
+  // A click on the button runs its OnClick.
+  Xdotool("mousemove --sync " + ScreenPoint(s.Form, 220, 133) + " click 1");
+  ASSERT_TRUE(PumpUntil([&] { return s.OkClicks.Count == 1; }));
+  // A click in the second edit focuses it; typing changes its text, Shift included.
+  Xdotool("mousemove --sync " + ScreenPoint(s.Form, 60, 70) + " click 1");
+  ASSERT_TRUE(PumpUntil([&] { return s.Form->ActiveControl() == s.Second; }));
+  Xdotool("type 'Ab 1'");
+  ASSERT_TRUE(PumpUntil([&] { return s.Second->Text() == "Ab 1"; })) << s.Second->Text();
+  // Tab moves the focus on in tab order (the second edit is last before the button).
+  Xdotool("key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return s.Form->ActiveControl() == s.Ok; }));
+  Xdotool("key shift+Tab");
+  ASSERT_TRUE(PumpUntil([&] { return s.Form->ActiveControl() == s.Second; }));
+  // Enter in an edit presses the default button.
+  Xdotool("key Return");
+  ASSERT_TRUE(PumpUntil([&] { return s.OkClicks.Count == 2; }));
+  EXPECT_EQ(s.Second->Text(), "Ab 1");
+  Settle();
+  EXPECT_EQ(DifferingPixels(s.Form), 0);
+}
+
+TEST_F(XcbDisplayTest, TwoQuickPressesAreADoubleClick) {
+  TSampleForm s;
+  TCounter doubles;
+  s.Label->OnDblClick = System::MakeEvent<&TCounter::Notify>(&doubles);
+  s.Form->Show();
+  Settle();
+  Xdotool("mousemove --sync " + ScreenPoint(s.Form, 20, 15) + " click --repeat 2 --delay 50 1");
+  ASSERT_TRUE(PumpUntil([&] { return doubles.Count == 1; }));
+}
+
 }  // namespace
