@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
+#include <vector>
+
+#include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Messages.h"
 
 namespace vexa::Display {
 
@@ -11,7 +16,17 @@ namespace {
 struct TActive {
   std::unique_ptr<TDisplay> Display;
   bool Chosen = false;
+  TDisplayProvider Provider;
 };
+
+// The display's provider answers while a display is active and no other was set.
+void UseProvider(TActive& S) {
+  Interaction::TInteractionProvider* current = &Interaction::CurrentProvider();
+  bool ours = current == &S.Provider;
+  bool isDefault = typeid(*current) == typeid(Interaction::TDefaultProvider);
+  if (S.Display && isDefault) Interaction::SetProvider(&S.Provider);
+  if (!S.Display && ours) Interaction::SetProvider(nullptr);
+}
 
 TActive& State() {
   // Lives as long as the process: forms freed late still ask for it.
@@ -42,6 +57,7 @@ TDisplay* Active() {
   if (!s.Chosen) {
     s.Chosen = true;
     s.Display = Choose();
+    UseProvider(s);
   }
   return s.Display.get();
 }
@@ -51,6 +67,38 @@ void SetActive(std::unique_ptr<TDisplay> ADisplay) {
   s.Chosen = true;
   std::unique_ptr<TDisplay> old = std::move(s.Display);
   s.Display = std::move(ADisplay);
+  UseProvider(s);
+}
+
+int TDisplayProvider::RunModal(System::TObject& Form) {
+  auto* form = dynamic_cast<Forms::TForm*>(&Form);
+  if (!form || !Active()) return TDefaultProvider::RunModal(Form);
+  // The other forms take no input while the modal one runs.
+  std::vector<Messages::HWND> disabled;
+  Forms::TScreen* screen = Forms::Screen();
+  for (int i = 0; i < screen->FormCount(); ++i) {
+    Forms::TForm* f = screen->Forms(i);
+    if (f != form && f->Visible() && f->Enabled()) {
+      f->SetEnabled(false);
+      disabled.push_back(f->Handle());
+    }
+  }
+  Messages::HWND self = form->Handle();
+  auto alive = [&] { return Messages::FindHandleObject(self) == form; };
+  auto restore = [&] {
+    for (Messages::HWND h : disabled)
+      if (auto* f = dynamic_cast<Forms::TForm*>(Messages::FindHandleObject(h))) f->SetEnabled(true);
+  };
+  try {
+    while (alive() && form->Visible() && form->ModalResult() == Interaction::mrNone &&
+           !Messages::Application()->Terminated())
+      Messages::Application()->HandleMessage();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return alive() ? form->ModalResult() : Interaction::mrCancel;
 }
 
 }  // namespace vexa::Display

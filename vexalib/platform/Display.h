@@ -18,6 +18,7 @@
 #include <string>
 
 #include "vexalib/platform/Controls.h"
+#include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/SysUtils.h"
 
 namespace vexa::Display {
@@ -81,6 +82,15 @@ class TDisplay {
 
  protected:
   TDisplay() = default;
+};
+
+// The interaction provider of a display: a modal form runs for real, in a nested loop of
+// the application while the other forms are disabled, until it has a modal result, is
+// hidden or the application terminates. The other questions are answered as the default
+// provider does. It is current while a display is active, unless a provider was set.
+class TDisplayProvider : public Interaction::TDefaultProvider {
+ public:
+  int RunModal(System::TObject& Form) override;
 };
 
 // The active display, or null when headless (chosen from the environment on first call).

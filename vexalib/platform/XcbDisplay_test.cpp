@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "vexalib/platform/Display.h"
 #include "vexalib/platform/ExtCtrls.h"
 #include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
 #include "vexalib/platform/Threads.h"
@@ -346,6 +348,100 @@ TEST_F(XcbDisplayTest, TwoQuickPressesAreADoubleClick) {
   Settle();
   Xdotool("mousemove --sync " + ScreenPoint(s.Form, 20, 15) + " click --repeat 2 --delay 50 1");
   ASSERT_TRUE(PumpUntil([&] { return doubles.Count == 1; }));
+}
+
+// Runs Step once from the application's loop, 50 ms after it is made (a timer's event).
+class TOnce {
+ public:
+  explicit TOnce(std::function<void()> AStep) : FStep(std::move(AStep)), FTimer(ExtCtrls::TTimer::Create(nullptr)) {
+    FTimer->SetInterval(50);
+    FTimer->SetOnTimer(System::MakeEvent<&TOnce::Fire>(this));
+    FTimer->SetEnabled(true);
+  }
+  ~TOnce() { FTimer->Free(); }
+  void Fire(System::TObject*) {
+    FTimer->SetEnabled(false);
+    FStep();
+  }
+
+ private:
+  std::function<void()> FStep;
+  ExtCtrls::TTimer* FTimer;
+};
+
+TEST_F(XcbDisplayTest, AModalFormRunsInANestedLoopAndReturnsItsResult) {
+  TSampleForm main;
+  main.Form->Show();
+  Settle();
+  Forms::TForm* dialog = Forms::TForm::Create(main.Form);
+  dialog->SetBounds(400, 300, 200, 120);
+  auto* yes = StdCtrls::TButton::Create(dialog);
+  yes->SetParent(dialog);
+  yes->SetBounds(20, 40, 80, 26);
+  yes->SetCaption("Yes");
+  yes->SetModalResult(Interaction::mrYes);
+  uint32_t transientFor = 0;
+  TOnce step([&] {
+    xcb_window_t win = FDisplay->WindowOf(dialog);
+    auto prop = xcb_get_property_reply(
+        FConn, xcb_get_property(FConn, 0, win, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (prop && xcb_get_property_value_length(prop) == 4)
+      transientFor = *static_cast<uint32_t*>(xcb_get_property_value(prop));
+    free(prop);
+    // The main form is disabled meanwhile: its button takes no click.
+    Xdotool("mousemove --sync " + ScreenPoint(main.Form, 220, 133) + " click 1");
+    Xdotool("mousemove --sync " + ScreenPoint(dialog, 60, 53) + " click 1");
+  });
+  EXPECT_EQ(dialog->ShowModal(), Interaction::mrYes);
+  EXPECT_EQ(main.OkClicks.Count, 0);
+  EXPECT_EQ(transientFor, FDisplay->WindowOf(main.Form));
+  EXPECT_TRUE(main.Form->Enabled());
+  EXPECT_FALSE(dialog->Visible());
+}
+
+struct TCloseGuard {
+  int Asked = 0;
+  int Closed = 0;
+  void Query(System::TObject*, bool& CanClose) { CanClose = ++Asked > 1; }
+  void Close(System::TObject*, Forms::TCloseAction&) { ++Closed; }
+};
+
+TEST_F(XcbDisplayTest, TheWindowManagersCloseRequestAsksCloseQuery) {
+  TSampleForm s;
+  TCloseGuard guard;
+  s.Form->OnCloseQuery = System::MakeEvent<&TCloseGuard::Query>(&guard);
+  s.Form->OnClose = System::MakeEvent<&TCloseGuard::Close>(&guard);
+  s.Form->Show();
+  Settle();
+  auto atom = [&](const char* name) {
+    auto r = xcb_intern_atom_reply(FConn, xcb_intern_atom(FConn, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+  };
+  xcb_window_t win = FDisplay->WindowOf(s.Form);
+  auto sendDelete = [&] {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = win;
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(FConn, 0, win, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(FConn);
+  };
+  // The first request is refused by CloseQuery: the form stays.
+  sendDelete();
+  ASSERT_TRUE(PumpUntil([&] { return guard.Asked == 1; }));
+  Settle();
+  EXPECT_TRUE(s.Form->Visible());
+  EXPECT_EQ(guard.Closed, 0);
+  // The second is granted: OnClose runs and the form hides.
+  sendDelete();
+  ASSERT_TRUE(PumpUntil([&] { return !s.Form->Visible(); }));
+  EXPECT_EQ(guard.Asked, 2);
+  EXPECT_EQ(guard.Closed, 1);
 }
 
 }  // namespace

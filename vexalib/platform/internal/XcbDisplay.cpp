@@ -521,14 +521,9 @@ class TXcbDisplay final : public TDisplay {
         auto* ev = reinterpret_cast<xcb_client_message_event_t*>(E);
         TWindow* w = Find(ev->window);
         if (!w || ev->type != FAtomProtocols || ev->data.data32[0] != FAtomDelete) return;
-        if (auto* form = dynamic_cast<Forms::TForm*>(w->Form)) {
-          if (form->Modal()) {
-            // The close box of a modal form: the run ends when the form agrees.
-            if (form->CloseQuery()) form->SetModalResult(Interaction::mrCancel);
-          } else {
-            form->Close();
-          }
-        }
+        // The close box: a modal run ends with mrCancel once CloseQuery and OnClose agree;
+        // another form goes through its close protocol at once.
+        if (auto* form = dynamic_cast<Forms::TForm*>(w->Form)) form->Close();
         return;
       }
       case XCB_FOCUS_IN: {
