@@ -157,8 +157,8 @@ bool InsertBefore(const TControl* C1, const TControl* C2, TAlign AAlign) {
 
 int GetSystemMetrics(int AIndex) noexcept {
   switch (AIndex) {
-    case SM_CXSCREEN: return 1280;
-    case SM_CYSCREEN: return 1024;
+    case SM_CXSCREEN: return Forms::Screen()->Width();
+    case SM_CYSCREEN: return Forms::Screen()->Height();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 16;
     case SM_CYCAPTION: return 20;

@@ -160,7 +160,7 @@ constexpr int SM_CXFRAME = 32;
 constexpr int SM_CYFRAME = 33;
 constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
-// Screen 1280 x 1024, scroll bars 16, caption 20, border 1, frame 4, edge 2.
+// Screen 1280 x 1024 (or the active display's size), scroll bars 16, caption 20, border 1, frame 4, edge 2.
 int GetSystemMetrics(int AIndex) noexcept;
 
 // The keyboard as the simulated input left it: negative while VK_SHIFT, VK_CONTROL or

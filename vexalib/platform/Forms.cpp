@@ -18,9 +18,6 @@ namespace vexa::Forms {
 
 namespace {
 
-constexpr int32_t ScreenWidth = 1280;
-constexpr int32_t ScreenHeight = 1024;
-
 TForm* GMainForm = nullptr;
 std::string GTitle;
 bool GTitleSet = false;
@@ -202,6 +199,8 @@ void TForm::FontChanged() {
 }
 
 void TForm::PlaceForm() {
+  const int32_t ScreenWidth = Screen()->Width();
+  const int32_t ScreenHeight = Screen()->Height();
   int32_t w = Width();
   int32_t h = Height();
   switch (FPosition) {
@@ -466,6 +465,26 @@ TForm* TScreen::Forms(int Index) const {
 }
 
 TWinControl* TScreen::ActiveControl() const { return FActiveForm ? FActiveForm->ActiveControl() : nullptr; }
+
+int32_t TScreen::Width() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().Width : 1280;
+}
+
+int32_t TScreen::Height() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().Height : 1024;
+}
+
+int32_t TScreen::PixelsPerInch() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().PixelsPerInch : 96;
+}
+
+TRect TScreen::WorkAreaRect() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().WorkArea : Rect(0, 0, 1280, 1024);
+}
 
 std::string TScreen::CursorName(TCursor Value) const {
   static const char* const Names[] = {"crDefault",   "crNone",     "crArrow",     "crCross",   "crIBeam",

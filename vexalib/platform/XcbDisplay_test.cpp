@@ -62,7 +62,7 @@ class XcbDisplayTest : public ::testing::Test {
       ::dup2(null, 1);
       ::dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
                "-dpi", "96", static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -133,6 +133,13 @@ class XcbDisplayTest : public ::testing::Test {
         if (want != got) ++differ;
       }
     return differ;
+  }
+
+  xcb_atom_t Atom(const char* Name) {
+    auto r = xcb_intern_atom_reply(FConn, xcb_intern_atom(FConn, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+    xcb_atom_t a = r ? r->atom : 0;
+    free(r);
+    return a;
   }
 
   pid_t FServer = -1;
@@ -206,14 +213,8 @@ TEST_F(XcbDisplayTest, TheWindowCarriesTheCaptionAndTheFormsGeometry) {
   s.Form->Show();
   xcb_window_t win = FDisplay->WindowOf(s.Form);
   Settle();
-  auto atom = [&](const char* name) {
-    auto r = xcb_intern_atom_reply(FConn, xcb_intern_atom(FConn, 0, uint16_t(strlen(name)), name), nullptr);
-    xcb_atom_t a = r->atom;
-    free(r);
-    return a;
-  };
   auto prop = xcb_get_property_reply(
-      FConn, xcb_get_property(FConn, 0, win, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256), nullptr);
+      FConn, xcb_get_property(FConn, 0, win, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 0, 256), nullptr);
   ASSERT_NE(prop, nullptr);
   std::string name(static_cast<const char*>(xcb_get_property_value(prop)), xcb_get_property_value_length(prop));
   free(prop);
@@ -413,20 +414,14 @@ TEST_F(XcbDisplayTest, TheWindowManagersCloseRequestAsksCloseQuery) {
   s.Form->OnClose = System::MakeEvent<&TCloseGuard::Close>(&guard);
   s.Form->Show();
   Settle();
-  auto atom = [&](const char* name) {
-    auto r = xcb_intern_atom_reply(FConn, xcb_intern_atom(FConn, 0, uint16_t(strlen(name)), name), nullptr);
-    xcb_atom_t a = r->atom;
-    free(r);
-    return a;
-  };
   xcb_window_t win = FDisplay->WindowOf(s.Form);
   auto sendDelete = [&] {
     xcb_client_message_event_t ev{};
     ev.response_type = XCB_CLIENT_MESSAGE;
     ev.format = 32;
     ev.window = win;
-    ev.type = atom("WM_PROTOCOLS");
-    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.type = Atom("WM_PROTOCOLS");
+    ev.data.data32[0] = Atom("WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(FConn, 0, win, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     xcb_flush(FConn);
@@ -442,6 +437,35 @@ TEST_F(XcbDisplayTest, TheWindowManagersCloseRequestAsksCloseQuery) {
   ASSERT_TRUE(PumpUntil([&] { return !s.Form->Visible(); }));
   EXPECT_EQ(guard.Asked, 2);
   EXPECT_EQ(guard.Closed, 1);
+}
+
+TEST_F(XcbDisplayTest, TheScreensMetricsComeFromTheDisplay) {
+  EXPECT_EQ(Forms::Screen()->Width(), 1600);
+  EXPECT_EQ(Forms::Screen()->Height(), 900);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1600);
+  EXPECT_EQ(Forms::Screen()->PixelsPerInch(), 96);
+  EXPECT_EQ(Forms::Screen()->WorkAreaRect().Right, 1600);
+  // Xft.dpi, where the desktop keeps its chosen resolution, wins over the physical size;
+  // a window manager's work area leaves out its panels.
+  const std::string resources = "Xft.antialias:\t1\nXft.dpi:\t120\n";
+  xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, xcb_setup_roots_iterator(xcb_get_setup(FConn)).data->root,
+                      XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, uint32_t(resources.size()), resources.data());
+  const uint32_t area[4] = {0, 30, 1600, 870};
+  xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, xcb_setup_roots_iterator(xcb_get_setup(FConn)).data->root,
+                      Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 32, 4, area);
+  free(xcb_get_input_focus_reply(FConn, xcb_get_input_focus(FConn), nullptr));  // a round trip
+  Display::SetActive(Display::OpenX11(FName));
+  EXPECT_EQ(Forms::Screen()->PixelsPerInch(), 120);
+  EXPECT_EQ(Forms::Screen()->WorkAreaRect().Top, 30);
+  EXPECT_EQ(Forms::Screen()->WorkAreaRect().Bottom, 900);
+  // Centred forms are centred on this screen.
+  Forms::TForm* f = Forms::TForm::Create(nullptr);
+  f->SetBounds(0, 0, 400, 300);
+  f->SetPosition(Forms::poScreenCenter);
+  f->Show();
+  EXPECT_EQ(f->Left(), 600);
+  EXPECT_EQ(f->Top(), 300);
+  f->Free();
 }
 
 }  // namespace

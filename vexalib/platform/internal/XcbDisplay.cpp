@@ -141,12 +141,7 @@ class TXcbDisplay final : public TDisplay {
     FAtomModal = Atom("_NET_WM_STATE_MODAL");
     SetupKeyboard();
     if (xcb_cursor_context_new(FConn, FScreen, &FCursors) < 0) FCursors = nullptr;
-    FMetrics.Width = FScreen->width_in_pixels;
-    FMetrics.Height = FScreen->height_in_pixels;
-    if (FScreen->width_in_millimeters > 0)
-      FMetrics.PixelsPerInch =
-          static_cast<int32_t>(FScreen->width_in_pixels * 25.4 / FScreen->width_in_millimeters + 0.5);
-    FMetrics.WorkArea = TRect{0, 0, FMetrics.Width, FMetrics.Height};
+    ReadMetrics();
     Messages::TEventSource source;
     source.Fd = xcb_get_file_descriptor(FConn);
     source.Pump = [this] { return Pump(); };
@@ -276,6 +271,40 @@ class TXcbDisplay final : public TDisplay {
     if (reply) a = reply->atom;
     free(reply);
     return a;
+  }
+
+  // The root window's property Name of Type as bytes ("" when it is not there).
+  std::string RootProperty(xcb_atom_t Name, xcb_atom_t Type) {
+    auto cookie = xcb_get_property(FConn, 0, FScreen->root, Name, Type, 0, 1 << 16);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(FConn, cookie, nullptr);
+    std::string value;
+    if (reply) value.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+  }
+
+  // Size from the screen; pixels per inch from the Xft.dpi resource, else the screen's
+  // physical width; the work area from _NET_WORKAREA when a window manager sets it.
+  void ReadMetrics() {
+    FMetrics.Width = FScreen->width_in_pixels;
+    FMetrics.Height = FScreen->height_in_pixels;
+    FMetrics.WorkArea = TRect{0, 0, FMetrics.Width, FMetrics.Height};
+    if (FScreen->width_in_millimeters > 0)
+      FMetrics.PixelsPerInch =
+          static_cast<int32_t>(FScreen->width_in_pixels * 25.4 / FScreen->width_in_millimeters + 0.5);
+    std::string resources = RootProperty(XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING);
+    std::size_t at = resources.find("Xft.dpi:");
+    if (at != std::string::npos && (at == 0 || resources[at - 1] == '\n')) {
+      double dpi = std::strtod(resources.c_str() + at + 8, nullptr);
+      if (dpi >= 24 && dpi <= 1000) FMetrics.PixelsPerInch = static_cast<int32_t>(dpi + 0.5);
+    }
+    std::string area = RootProperty(Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    if (area.size() >= 16) {
+      uint32_t v[4];
+      std::memcpy(v, area.data(), sizeof v);
+      if (v[2] > 0 && v[3] > 0)
+        FMetrics.WorkArea = Graphics::Bounds(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
+    }
   }
 
   void SetupKeyboard() {
