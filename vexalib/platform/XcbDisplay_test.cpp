@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vexalib/platform/Display.h"
 #include "vexalib/platform/ExtCtrls.h"
@@ -465,6 +466,33 @@ TEST_F(XcbDisplayTest, TheScreensMetricsComeFromTheDisplay) {
   f->Show();
   EXPECT_EQ(f->Left(), 600);
   EXPECT_EQ(f->Top(), 300);
+  f->Free();
+}
+
+TEST_F(XcbDisplayTest, OneEditOfTwoHundredControlsCopiesOnlyItsRectangle) {
+  Forms::TForm* f = Forms::TForm::Create(nullptr);
+  std::vector<StdCtrls::TEdit*> edits;
+  f->SetBounds(0, 0, 900, 700);
+  for (int i = 0; i < 200; ++i) {
+    auto* e = StdCtrls::TEdit::Create(f);
+    e->SetParent(f);
+    e->SetBounds(8 + (i % 5) * 176, 6 + (i / 5) * 16, 170, 15);
+    e->SetText("row " + std::to_string(i));
+    edits.push_back(e);
+  }
+  f->Show();
+  Settle();
+  const Display::TPaintStats before = FDisplay->PaintStats();
+  StdCtrls::TEdit* e = edits[123];
+  e->SetText("changed");
+  Settle();
+  const Display::TPaintStats after = FDisplay->PaintStats();
+  const TPoint co = f->ClientOrigin();
+  EXPECT_EQ(after.Copies, before.Copies + 1);
+  EXPECT_EQ(after.PixelsCopied - before.PixelsCopied, int64_t(e->Width()) * e->Height());
+  EXPECT_EQ(after.LastCopy.Left, co.X + e->Left());
+  EXPECT_EQ(after.LastCopy.Top, co.Y + e->Top());
+  EXPECT_EQ(DifferingPixels(f), 0);
   f->Free();
 }
 
