@@ -5,7 +5,7 @@
 // is the form's client area, painted by the same PaintTo code into a double buffer, and
 // feeds the window system's mouse and keys into the same input routing the Simulate*
 // functions use. The forms call the backend through this interface (create, show, hide,
-// move, invalidate, cursor, grab); the backend registers its connection with
+// move, invalidate, cursor, grab, clipboard); the backend registers its connection with
 // the application's loop (Messages::AddEventSource) and paints while the loop is idle.
 //
 // The display is chosen on first use: X11 when DISPLAY is set, headless when it is not
@@ -15,7 +15,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vexalib/platform/Controls.h"
 #include "vexalib/platform/Interaction.h"
@@ -77,6 +80,14 @@ class TDisplay {
   virtual void SetCapture(TWinControl* AForm, bool Grab) = 0;
   // The window system's handle of the form's window (0 when it has none).
   virtual uint32_t WindowOf(const TWinControl* AForm) const = 0;
+
+  // The clipboard as the window system shares it. The process's clipboard changed: the
+  // display offers it to other programs (it serves the clipboard's blocks when asked).
+  virtual void ClipboardChanged() = 0;
+  // When another program holds the clipboard, its content by format name ("TEXT" for the
+  // text, in the library's 8-bit form; registered formats by their names), read now;
+  // nothing when this process holds it or nobody does.
+  virtual std::optional<std::vector<std::pair<std::string, std::string>>> ForeignClipboard() = 0;
 
   virtual TPaintStats PaintStats() const = 0;
 

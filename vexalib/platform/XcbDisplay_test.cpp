@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "vexalib/platform/Clipbrd.h"
 #include "vexalib/platform/Display.h"
 #include "vexalib/platform/ExtCtrls.h"
 #include "vexalib/platform/Forms.h"
@@ -110,6 +111,45 @@ class XcbDisplayTest : public ::testing::Test {
     if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
     std::string cmd = "DISPLAY=" + FName + " xdotool " + Args;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+
+  // Runs a shell command against the test's server on another thread while the loop runs
+  // (the command may need this process to answer it) and returns its standard output.
+  std::string RunBeside(const std::string& Command) {
+    if (!OnPath("xclip")) {
+      ADD_FAILURE() << "xclip is not installed (scripts/setup installs it)";
+      return "";
+    }
+    std::atomic<bool> done{false};
+    std::string out;
+    std::thread t([&] {
+      std::string cmd = "export DISPLAY=" + FName + "; " + Command;
+      if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+      }
+      done.store(true);
+      Threads::WakeMainThread();
+    });
+    PumpUntil([&] { return done.load(); });
+    t.join();
+    return out;
+  }
+
+  xcb_window_t ClipboardOwner() {
+    auto r = xcb_get_selection_owner_reply(FConn, xcb_get_selection_owner(FConn, Atom("CLIPBOARD")), nullptr);
+    xcb_window_t w = r ? r->owner : XCB_NONE;
+    free(r);
+    return w;
+  }
+
+  // Another program copies Data (as Target); returns once it holds the clipboard.
+  void CopyElsewhere(const std::string& Octal, const std::string& Target) {
+    xcb_window_t before = ClipboardOwner();
+    RunBeside("printf '" + Octal + "' | xclip -selection clipboard -i -t " + Target + " >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return ClipboardOwner() != before && ClipboardOwner() != XCB_NONE; }));
   }
 
   // The form's client area as the window shows it, compared with its headless rendering;
@@ -494,6 +534,32 @@ TEST_F(XcbDisplayTest, OneEditOfTwoHundredControlsCopiesOnlyItsRectangle) {
   EXPECT_EQ(after.LastCopy.Top, co.Y + e->Top());
   EXPECT_EQ(DifferingPixels(f), 0);
   f->Free();
+}
+
+TEST_F(XcbDisplayTest, TheClipboardIsSharedWithOtherPrograms) {
+  if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+  TSampleForm s;
+  s.Form->Show();
+  Settle();
+  // Text copied from an edit pastes in another program, as UTF-8.
+  s.Edit->SetText("Gr\xFC\xDF" "e 1");
+  s.Edit->SelectAll();
+  s.Edit->CopyToClipboard();
+  EXPECT_EQ(RunBeside("xclip -selection clipboard -o"), "Gr\xC3\xBC\xC3\x9F" "e 1");
+  EXPECT_EQ(RunBeside("xclip -selection clipboard -o -t STRING"), "Gr\xFC\xDF" "e 1");
+  // And back: what another program copies pastes into an edit in the 8-bit form.
+  CopyElsewhere("caf\\303\\251 \\342\\202\\254", "UTF8_STRING");
+  s.Second->SetText("");
+  s.Second->PasteFromClipboard();
+  EXPECT_EQ(s.Second->Text(), "caf\xE9 \x80");
+  // A registered format passes under its own name.
+  const Clipbrd::TClipboardFormat obj = Clipbrd::RegisterClipboardFormat("VXObjFormat");
+  const std::string bytes("\x01\x02object\x7F", 9);
+  Clipbrd::Clipboard()->SetBuffer(obj, bytes.data(), bytes.size());
+  EXPECT_EQ(RunBeside("xclip -selection clipboard -o -t VXObjFormat"), bytes);
+  CopyElsewhere("other", "VXObjFormat");
+  EXPECT_EQ(Clipbrd::Clipboard()->GetData(obj), "other");
+  EXPECT_FALSE(Clipbrd::Clipboard()->HasFormat(Clipbrd::CF_TEXT));
 }
 
 }  // namespace

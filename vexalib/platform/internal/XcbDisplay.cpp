@@ -8,17 +8,22 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "vexalib/platform/Clipbrd.h"
 #include "vexalib/platform/Display.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Interaction.h"
@@ -139,6 +144,15 @@ class TXcbDisplay final : public TDisplay {
     FAtomUtf8 = Atom("UTF8_STRING");
     FAtomState = Atom("_NET_WM_STATE");
     FAtomModal = Atom("_NET_WM_STATE_MODAL");
+    FAtomClipboard = Atom("CLIPBOARD");
+    FAtomTargets = Atom("TARGETS");
+    FAtomTextTarget = Atom("TEXT");
+    FAtomSelection = Atom("VEXA_SELECTION");
+    // The clipboard's owner window: never shown.
+    FSelWin = xcb_generate_id(FConn);
+    const uint32_t selMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(FConn, XCB_COPY_FROM_PARENT, FSelWin, FScreen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &selMask);
     SetupKeyboard();
     if (xcb_cursor_context_new(FConn, FScreen, &FCursors) < 0) FCursors = nullptr;
     ReadMetrics();
@@ -155,6 +169,7 @@ class TXcbDisplay final : public TDisplay {
     for (auto& [form, w] : FWindows) ReleaseWindow(*w);
     FWindows.clear();
     for (auto& [c, id] : FCursorIds) xcb_free_cursor(FConn, id);
+    for (xcb_generic_event_t* e : FDeferred) free(e);
     if (FCursors) xcb_cursor_context_free(FCursors);
     // cairo keeps a device per connection: finish it before the connection goes, or a
     // later connection at the same address would meet its stale screens.
@@ -248,7 +263,127 @@ class TXcbDisplay final : public TDisplay {
 
   TPaintStats PaintStats() const override { return FStats; }
 
+  void ClipboardChanged() override {
+    xcb_set_selection_owner(FConn, FSelWin, FAtomClipboard, XCB_CURRENT_TIME);
+    FOwnClipboard = true;
+    xcb_flush(FConn);
+  }
+
+  std::optional<std::vector<std::pair<std::string, std::string>>> ForeignClipboard() override {
+    // Asked each time: another program may have taken the clipboard since the last event.
+    auto owner = xcb_get_selection_owner_reply(FConn, xcb_get_selection_owner(FConn, FAtomClipboard), nullptr);
+    xcb_window_t who = owner ? owner->owner : XCB_NONE;
+    free(owner);
+    FOwnClipboard = who == FSelWin;
+    if (who == XCB_NONE || who == FSelWin) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> out;
+    std::optional<std::string> targets = Convert(FAtomTargets);
+    if (!targets) return out;
+    std::vector<xcb_atom_t> offered(targets->size() / 4);
+    std::memcpy(offered.data(), targets->data(), offered.size() * 4);
+    auto has = [&](xcb_atom_t a) { return std::find(offered.begin(), offered.end(), a) != offered.end(); };
+    if (has(FAtomUtf8)) {
+      if (auto t = Convert(FAtomUtf8)) out.emplace_back("TEXT", Xcb::TextFromUtf8(*t));
+    } else if (has(XCB_ATOM_STRING)) {
+      if (auto t = Convert(XCB_ATOM_STRING)) out.emplace_back("TEXT", *t);
+    }
+    // The registered formats other programs of the library offer under their names.
+    for (int i = 0;; ++i) {
+      std::string name = Clipbrd::GetClipboardFormatName(Clipbrd::TClipboardFormat(Clipbrd::CF_FIRSTREGISTERED + i));
+      if (name.empty()) break;
+      xcb_atom_t a = Atom(name.c_str());
+      if (has(a))
+        if (auto d = Convert(a)) out.emplace_back(name, *d);
+    }
+    return out;
+  }
+
  private:
+  // Asks the clipboard's owner for its content as Target and waits (up to 2 s) for it;
+  // other events meanwhile wait for the next pump. Nothing when the owner refuses.
+  std::optional<std::string> Convert(xcb_atom_t Target) {
+    xcb_convert_selection(FConn, FSelWin, FAtomClipboard, Target, FAtomSelection, XCB_CURRENT_TIME);
+    xcb_flush(FConn);
+    auto end = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
+        if ((e->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
+          auto* ev = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+          bool mine = ev->requestor == FSelWin && ev->selection == FAtomClipboard;
+          bool got = ev->property != XCB_NONE;
+          free(e);
+          if (!mine) continue;
+          if (!got) return std::nullopt;
+          return TakeProperty();
+        }
+        FDeferred.push_back(e);
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || xcb_connection_has_error(FConn)) return std::nullopt;
+      pollfd p{FFd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(left));
+    }
+  }
+
+  // Reads and deletes the selection property of the owner window.
+  std::string TakeProperty() {
+    auto cookie = xcb_get_property(FConn, 1, FSelWin, FAtomSelection, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 26);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(FConn, cookie, nullptr);
+    std::string value;
+    if (reply)
+      value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                   std::size_t(xcb_get_property_value_length(reply)) * (reply->format / 8));
+    free(reply);
+    return value;
+  }
+
+  // Another program asks for the clipboard we hold, as the request's target.
+  void ServeSelection(const xcb_selection_request_event_t* Ev) {
+    xcb_atom_t property = Ev->property == XCB_NONE ? Ev->target : Ev->property;
+    bool served = false;
+    Clipbrd::TClipboard* clip = Clipbrd::Clipboard();
+    if (Ev->selection == FAtomClipboard && FOwnClipboard) {
+      const std::string text = clip->AsText();
+      const bool hasText = clip->HasFormat(Clipbrd::CF_TEXT);
+      if (Ev->target == FAtomTargets) {
+        std::vector<xcb_atom_t> list{FAtomTargets};
+        if (hasText) list.insert(list.end(), {FAtomUtf8, XCB_ATOM_STRING, FAtomTextTarget});
+        for (int i = 0; i < clip->FormatCount(); ++i) {
+          Clipbrd::TClipboardFormat f = clip->Formats(i);
+          if (f >= Clipbrd::CF_FIRSTREGISTERED) list.push_back(Atom(Clipbrd::GetClipboardFormatName(f).c_str()));
+        }
+        xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(list.size()), list.data());
+        served = true;
+      } else if (hasText && (Ev->target == FAtomUtf8 || Ev->target == XCB_ATOM_STRING || Ev->target == FAtomTextTarget)) {
+        std::string data = Ev->target == XCB_ATOM_STRING ? text : Graphics::TextToUtf8(text);
+        xcb_atom_t type = Ev->target == XCB_ATOM_STRING ? xcb_atom_t(XCB_ATOM_STRING) : FAtomUtf8;
+        xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, type, 8, uint32_t(data.size()),
+                            data.data());
+        served = true;
+      } else {
+        for (int i = 0; i < clip->FormatCount() && !served; ++i) {
+          Clipbrd::TClipboardFormat f = clip->Formats(i);
+          if (f < Clipbrd::CF_FIRSTREGISTERED || Atom(Clipbrd::GetClipboardFormatName(f).c_str()) != Ev->target)
+            continue;
+          std::string data = clip->GetData(f);
+          xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, Ev->target, 8,
+                              uint32_t(data.size()), data.data());
+          served = true;
+        }
+      }
+    }
+    xcb_selection_notify_event_t reply{};
+    reply.response_type = XCB_SELECTION_NOTIFY;
+    reply.time = Ev->time;
+    reply.requestor = Ev->requestor;
+    reply.selection = Ev->selection;
+    reply.target = Ev->target;
+    reply.property = served ? property : XCB_NONE;
+    xcb_send_event(FConn, 0, Ev->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&reply));
+    xcb_flush(FConn);
+  }
+
   static std::string DisplayEnv() {
     const char* d = std::getenv("DISPLAY");
     return d ? d : "";
@@ -508,6 +643,12 @@ class TXcbDisplay final : public TDisplay {
 
   bool Pump() {
     bool any = false;
+    while (!FDeferred.empty()) {
+      any = true;
+      std::unique_ptr<xcb_generic_event_t, decltype(&free)> hold(FDeferred.front(), &free);
+      FDeferred.pop_front();
+      Handle(hold.get());
+    }
     while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
       any = true;
       std::unique_ptr<xcb_generic_event_t, decltype(&free)> hold(e, &free);
@@ -555,6 +696,12 @@ class TXcbDisplay final : public TDisplay {
         if (auto* form = dynamic_cast<Forms::TForm*>(w->Form)) form->Close();
         return;
       }
+      case XCB_SELECTION_REQUEST:
+        ServeSelection(reinterpret_cast<xcb_selection_request_event_t*>(E));
+        return;
+      case XCB_SELECTION_CLEAR:
+        if (reinterpret_cast<xcb_selection_clear_event_t*>(E)->selection == FAtomClipboard) FOwnClipboard = false;
+        return;
       case XCB_FOCUS_IN: {
         auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(E);
         TWindow* w = Find(ev->event);
@@ -639,6 +786,10 @@ class TXcbDisplay final : public TDisplay {
   uint8_t FDepth = 24;
   int FFd = -1;
   bool FLost = false;
+  xcb_window_t FSelWin = 0;
+  bool FOwnClipboard = false;
+  std::deque<xcb_generic_event_t*> FDeferred;
+  xcb_atom_t FAtomClipboard = 0, FAtomTargets = 0, FAtomTextTarget = 0, FAtomSelection = 0;
   xcb_atom_t FAtomProtocols = 0, FAtomDelete = 0, FAtomNetName = 0, FAtomUtf8 = 0, FAtomState = 0, FAtomModal = 0;
   xkb_context* FXkb = nullptr;
   xkb_keymap* FKeymap = nullptr;

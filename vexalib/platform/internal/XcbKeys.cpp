@@ -121,4 +121,46 @@ char CharOf(uint32_t CodePoint) noexcept {
   return 0;
 }
 
+std::string TextFromUtf8(std::string_view S) {
+  std::string out;
+  out.reserve(S.size());
+  for (std::size_t i = 0; i < S.size();) {
+    const auto b = static_cast<unsigned char>(S[i]);
+    uint32_t cp = 0;
+    std::size_t n = 0;
+    if (b < 0x80) {
+      cp = b;
+      n = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      n = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      n = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      n = 4;
+    }
+    bool ok = n > 0 && i + n <= S.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      const auto c = static_cast<unsigned char>(S[i + k]);
+      if ((c & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    i += n;
+    if (cp < 0x20) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    char ch = CharOf(cp);
+    out += ch ? ch : '?';
+  }
+  return out;
+}
+
 }  // namespace vexa::Display::Xcb
