@@ -1,5 +1,6 @@
 #include "vexalib/platform/Display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Messages.h"
+#include "vexalib/platform/StdCtrls.h"
 
 namespace vexa::Display {
 
@@ -99,6 +101,66 @@ int TDisplayProvider::RunModal(System::TObject& Form) {
   }
   restore();
   return alive() ? form->ModalResult() : Interaction::mrCancel;
+}
+
+namespace {
+
+const char* ButtonCaption(int Result) {
+  switch (Result) {
+    case Interaction::IDOK: return "OK";
+    case Interaction::IDCANCEL: return "Cancel";
+    case Interaction::IDABORT: return "&Abort";
+    case Interaction::IDRETRY: return "&Retry";
+    case Interaction::IDIGNORE: return "&Ignore";
+    case Interaction::IDYES: return "&Yes";
+    case Interaction::IDNO: return "&No";
+    default: return "?";
+  }
+}
+
+}  // namespace
+
+int TDisplayProvider::MessageBox(const Interaction::TMessageBoxRequest& Request) {
+  if (!Active()) return TDefaultProvider::MessageBox(Request);
+  const std::vector<int> results = Interaction::MessageBoxButtonResults(Request.Buttons);
+  // What Escape and the close box answer: Cancel, the only button, or No.
+  int escape = results.size() == 1 ? results.front() : 0;
+  for (int r : results)
+    if (r == Interaction::IDCANCEL || (r == Interaction::IDNO && escape == 0)) escape = r;
+  System::TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
+  form->SetBorderStyle(Forms::bsDialog);
+  form->SetPosition(Forms::poScreenCenter);
+  form->SetCaption(Request.Caption);
+  constexpr int Margin = 12, ButtonW = 80, ButtonH = 25, Gap = 8;
+  auto* text = StdCtrls::TLabel::Create(form.get());
+  text->SetParent(form.get());
+  text->SetBounds(Margin, Margin, 360, 16);
+  text->SetWordWrap(true);
+  text->SetCaption(Request.Text);
+  const int buttonsW = int(results.size()) * ButtonW + (int(results.size()) - 1) * Gap;
+  const int clientW = std::max(text->Width(), buttonsW) + 2 * Margin;
+  const int top = text->Top() + text->Height() + Margin;
+  form->SetClientWidth(clientW);
+  form->SetClientHeight(top + ButtonH + Margin);
+  const std::size_t defaultIndex = std::size_t(Request.DefaultButton) < results.size() ? std::size_t(Request.DefaultButton) : 0;
+  StdCtrls::TButton* focus = nullptr;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    auto* b = StdCtrls::TButton::Create(form.get());
+    b->SetParent(form.get());
+    b->SetBounds((clientW - buttonsW) / 2 + int(i) * (ButtonW + Gap), top, ButtonW, ButtonH);
+    b->SetCaption(ButtonCaption(results[i]));
+    b->SetModalResult(results[i]);
+    b->SetTabOrder(int(i));
+    if (i == defaultIndex) {
+      b->SetDefault(true);
+      focus = b;
+    }
+    if (results[i] == escape) b->SetCancel(true);
+  }
+  form->SetActiveControl(focus);
+  int answer = form->ShowModal();
+  if (std::find(results.begin(), results.end(), answer) == results.end()) answer = escape;
+  return answer;
 }
 
 }  // namespace vexa::Display

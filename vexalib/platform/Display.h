@@ -97,11 +97,15 @@ class TDisplay {
 
 // The interaction provider of a display: a modal form runs for real, in a nested loop of
 // the application while the other forms are disabled, until it has a modal result, is
-// hidden or the application terminates. The other questions are answered as the default
-// provider does. It is current while a display is active, unless a provider was set.
+// hidden or the application terminates. A message box is a modal form of its own: the
+// text, and the buttons of its set left to right, the default one focused, Escape (and
+// the close box) answering Cancel, or the only button, or No. The other questions are
+// answered as the default provider does. It is current while a display is active,
+// unless a provider was set.
 class TDisplayProvider : public Interaction::TDefaultProvider {
  public:
   int RunModal(System::TObject& Form) override;
+  int MessageBox(const Interaction::TMessageBoxRequest& Request) override;
 };
 
 // The active display, or null when headless (chosen from the environment on first call).

@@ -562,4 +562,27 @@ TEST_F(XcbDisplayTest, TheClipboardIsSharedWithOtherPrograms) {
   EXPECT_FALSE(Clipbrd::Clipboard()->HasFormat(Clipbrd::CF_TEXT));
 }
 
+TEST_F(XcbDisplayTest, AMessageBoxIsAFormOfOurOwn) {
+  // Enter presses the default button (the second here); Escape answers Cancel.
+  const struct {
+    const char* Key;
+    unsigned Flags;
+    int Answer;
+  } cases[] = {
+      {"Return", Interaction::MB_YESNOCANCEL | Interaction::MB_DEFBUTTON2, Interaction::IDNO},
+      {"Escape", Interaction::MB_YESNOCANCEL, Interaction::IDCANCEL},
+      {"Escape", Interaction::MB_YESNO, Interaction::IDNO},
+      {"Return", Interaction::MB_OK, Interaction::IDOK},
+  };
+  for (const auto& c : cases) {
+    std::string caption;
+    TOnce step([&] {
+      if (Forms::Screen()->ActiveForm()) caption = Forms::Screen()->ActiveForm()->Caption();
+      Xdotool(std::string("key ") + c.Key);
+    });
+    EXPECT_EQ(Interaction::MessageBox("Save the changes to the sequence?", "Lab", c.Flags), c.Answer) << c.Key;
+    EXPECT_EQ(caption, "Lab");
+  }
+}
+
 }  // namespace
