@@ -961,9 +961,17 @@ void TWinControl::PaintTo(TCanvas& ACanvas, int32_t X, int32_t Y) {
   TPoint co = ClientOrigin();
   TRect client = ClientRect();
   ACanvas.IntersectClipRect(Graphics::Bounds(co.X, co.Y, client.Width(), client.Height()));
+  // Children wholly outside the clip would draw nothing: a repaint of a damaged part of a
+  // window skips them.
+  const bool drawing = ACanvas.HandleAllocated();
+  const TRect clip = drawing ? ACanvas.ClipRect() : TRect{};
   for (int pass = 0; pass < 2; ++pass)
     for (TControl* c : FControls) {
       if (Is<TWinControl>(c) != (pass == 1) || !c->Visible()) continue;
+      if (drawing) {
+        const TRect r = Graphics::Bounds(co.X + c->Left(), co.Y + c->Top(), c->Width(), c->Height());
+        if (r.Right <= clip.Left || r.Left >= clip.Right || r.Bottom <= clip.Top || r.Top >= clip.Bottom) continue;
+      }
       c->PaintTo(ACanvas, X + co.X + c->Left(), Y + co.Y + c->Top());
     }
   if (!Parent() && !GHooks.empty()) {
