@@ -12,9 +12,6 @@
 // "--smoke" runs each a few times without enforcing the targets. Without Xvfb the program
 // says so and exits 0 (nothing to measure).
 #include <cairo.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -32,6 +29,7 @@
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -44,40 +42,6 @@ double Median(std::vector<double> V) {
   std::sort(V.begin(), V.end());
   return V.empty() ? 0 : V[V.size() / 2];
 }
-
-struct TServer {
-  pid_t Pid = -1;
-  std::string Name;
-  bool Start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    Pid = ::fork();
-    if (Pid < 0) return false;
-    if (Pid == 0) {
-      ::close(fds[0]);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    Name = ":" + number;
-    return !number.empty();
-  }
-  ~TServer() {
-    if (Pid > 0) {
-      ::kill(Pid, SIGTERM);
-      ::waitpid(Pid, nullptr, 0);
-    }
-  }
-};
 
 bool Settle(const std::function<bool()>& Done, int TimeoutMs = 5000) {
   auto end = Clock::now() + std::chrono::milliseconds(TimeoutMs);
@@ -167,14 +131,14 @@ int main(int argc, char** argv) {
   bool smoke = false;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
-  TServer server;
-  if (::access("/usr/bin/Xvfb", X_OK) != 0 || !server.Start()) {
+  vexa_test::TXvfbServer server;
+  if (!vexa_test::OnPath("Xvfb") || !server.Start("1280x1024x24")) {
     std::printf("DisplayBench: Xvfb is not available, nothing measured\n");
     return 0;
   }
-  Display::SetActive(Display::OpenX11(server.Name));
+  Display::SetActive(Display::OpenX11(server.Name()));
   Display::TDisplay* display = Display::Active();
-  xcb_connection_t* conn = xcb_connect(server.Name.c_str(), nullptr);
+  xcb_connection_t* conn = xcb_connect(server.Name().c_str(), nullptr);
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
   const int rounds = smoke ? 5 : 200;
   bool ok = true;

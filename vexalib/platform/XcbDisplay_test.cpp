@@ -1,9 +1,6 @@
 // The X display, on an X server of the test's own (Xvfb on a free display number).
 #include <cairo.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -27,6 +24,7 @@
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
 #include "vexalib/platform/Threads.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -34,19 +32,7 @@ using namespace vexa;
 using namespace vexa::Controls;
 using Clock = std::chrono::steady_clock;
 
-bool OnPath(const std::string& Program) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    std::size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string file = p.substr(start, end - start) + "/" + Program;
-    if (::access(file.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
+using vexa_test::OnPath;
 
 // Starts Xvfb, which picks a free display number and writes it to a pipe (-displayfd), and
 // makes the X display the active one.
@@ -54,27 +40,8 @@ class XcbDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    FServer = ::fork();
-    ASSERT_GE(FServer, 0);
-    if (FServer == 0) {
-      ::close(fds[0]);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
-               "-dpi", "96", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
-    FName = ":" + number;
+    ASSERT_TRUE(FServer.Start("1600x900x24")) << "Xvfb did not start";
+    FName = FServer.Name();
     Display::SetActive(Display::OpenX11(FName));
     FDisplay = Display::Active();
     FConn = xcb_connect(FName.c_str(), nullptr);
@@ -84,10 +51,7 @@ class XcbDisplayTest : public ::testing::Test {
   void TearDown() override {
     Display::SetActive(nullptr);
     if (FConn) xcb_disconnect(FConn);
-    if (FServer > 0) {
-      ::kill(FServer, SIGTERM);
-      ::waitpid(FServer, nullptr, 0);
-    }
+    FServer.Stop();
   }
 
   // Runs the application loop until Done holds, for at most 10 s.
@@ -183,7 +147,7 @@ class XcbDisplayTest : public ::testing::Test {
     return a;
   }
 
-  pid_t FServer = -1;
+  vexa_test::TXvfbServer FServer;
   std::string FName;
   Display::TDisplay* FDisplay = nullptr;
   xcb_connection_t* FConn = nullptr;
