@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <functional>
@@ -546,6 +547,38 @@ TEST_F(XcbDisplayTest, AMessageBoxIsAFormOfOurOwn) {
     });
     EXPECT_EQ(Interaction::MessageBox("Save the changes to the sequence?", "Lab", c.Flags), c.Answer) << c.Key;
     EXPECT_EQ(caption, "Lab");
+  }
+}
+
+// Run by the next test in a process of its own: which display the environment chose.
+TEST(DisplayChoiceProbe, DISABLED_PrintsTheChoice) {
+  Display::TDisplay* d = Display::Active();
+  std::printf("choice=%s\n", d ? d->Name().c_str() : "headless");
+}
+
+TEST_F(XcbDisplayTest, TheDisplayIsChosenFromTheEnvironment) {
+  const struct {
+    std::string Env;
+    const char* Choice;
+  } cases[] = {
+      {"DISPLAY=" + FName, "x11"},
+      {"DISPLAY=" + FName + " VEXA_DISPLAY=headless", "headless"},
+      {"-u DISPLAY", "headless"},
+      {"DISPLAY=:9999", "headless"},  // no server there: headless, with a message
+  };
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  for (const auto& c : cases) {
+    std::string cmd = "env -u VEXA_DISPLAY " + c.Env + " '" + self +
+                      "' --gtest_also_run_disabled_tests --gtest_filter=DisplayChoiceProbe.* 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char buf[256];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      ::pclose(p);
+    }
+    EXPECT_NE(out.find(std::string("choice=") + c.Choice + "\n"), std::string::npos) << c.Env << "\n" << out;
   }
 }
 
