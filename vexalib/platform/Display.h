@@ -100,12 +100,18 @@ class TDisplay {
 // hidden or the application terminates. A message box is a modal form of its own: the
 // text, and the buttons of its set left to right, the default one focused, Escape (and
 // the close box) answering Cancel, or the only button, or No. The other questions are
-// answered as the default provider does. It is current while a display is active,
-// unless a provider was set.
+// answered as the default provider does. A popup menu is a popup form at the point,
+// one row per visible item of its first level, holding the pointer: a click on an enabled
+// item chooses it, a click outside or Escape closes it. It is current while a display is
+// active, unless a provider was set.
+//
+// Popup forms (bsNone and fsStayOnTop: menus, drop-downs, hints) are override-redirect
+// windows, which no window manager frames or moves.
 class TDisplayProvider : public Interaction::TDefaultProvider {
  public:
   int RunModal(System::TObject& Form) override;
   int MessageBox(const Interaction::TMessageBoxRequest& Request) override;
+  System::TObject* ChooseMenuItem(System::TObject& Menu, int X, int Y) override;
 };
 
 // The active display, or null when headless (chosen from the environment on first call).

@@ -22,6 +22,7 @@
 #include "vexalib/platform/ExtCtrls.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Interaction.h"
+#include "vexalib/platform/Menus.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
 #include "vexalib/platform/Threads.h"
@@ -580,6 +581,50 @@ TEST_F(XcbDisplayTest, TheDisplayIsChosenFromTheEnvironment) {
     }
     EXPECT_NE(out.find(std::string("choice=") + c.Choice + "\n"), std::string::npos) << c.Env << "\n" << out;
   }
+}
+
+TEST_F(XcbDisplayTest, APopupMenuIsAnOverrideRedirectWindowThatTakesAClick) {
+  TSampleForm s;
+  s.Form->Show();
+  Settle();
+  Menus::TPopupMenu* menu = Menus::TPopupMenu::Create(s.Form);
+  TCounter printed;
+  auto add = [&](const char* caption) {
+    Menus::TMenuItem* item = Menus::TMenuItem::Create(menu);
+    item->SetCaption(caption);
+    menu->Items()->Add(item);
+    return item;
+  };
+  add("Open");
+  add("-");
+  Menus::TMenuItem* print = add("Print");
+  print->OnClick = System::MakeEvent<&TCounter::Notify>(&printed);
+  bool overrideRedirect = false;
+  // A click on the third row chooses Print.
+  {
+    TOnce step([&] {
+      Forms::TForm* popup = Forms::Screen()->ActiveForm();
+      auto attrs = xcb_get_window_attributes_reply(
+          FConn, xcb_get_window_attributes(FConn, FDisplay->WindowOf(popup)), nullptr);
+      overrideRedirect = attrs && attrs->override_redirect;
+      free(attrs);
+      Xdotool("mousemove --sync 310 250 mousemove --sync 320 " + std::to_string(200 + 2 * 20 + 10) + " click 1");
+    });
+    menu->Popup(300, 200);
+  }
+  EXPECT_TRUE(overrideRedirect);
+  EXPECT_EQ(printed.Count, 1);
+  // A click outside closes it with nothing chosen; so does Escape.
+  {
+    TOnce step([&] { Xdotool("mousemove --sync 900 700 click 1"); });
+    EXPECT_EQ(Interaction::ChooseMenuItem(*menu, 300, 200), nullptr);
+  }
+  {
+    TOnce step([&] { Xdotool("key Escape"); });
+    EXPECT_EQ(Interaction::ChooseMenuItem(*menu, 300, 200), nullptr);
+  }
+  EXPECT_EQ(printed.Count, 1);
+  EXPECT_TRUE(s.Form->Enabled());
 }
 
 }  // namespace

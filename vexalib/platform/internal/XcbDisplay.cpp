@@ -471,9 +471,12 @@ class TXcbDisplay final : public TDisplay {
     int32_t x, y, cw, ch;
     Geometry(AForm, x, y, cw, ch);
     w->Id = xcb_generate_id(FConn);
-    const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK;
+    // Popup forms (menus, drop-downs, hints) are not the window manager's.
+    auto* asForm = dynamic_cast<Forms::TForm*>(AForm);
+    const uint32_t popup = asForm && asForm->BorderStyle() == Forms::bsNone && asForm->FormStyle() == Forms::fsStayOnTop;
+    const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
     const uint32_t values[] = {
-        XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
+        XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, popup,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
             XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE};
