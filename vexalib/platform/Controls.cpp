@@ -9,6 +9,7 @@
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/Threads.h"
 
 using namespace vexa::System;
 using namespace vexa::Messages;
@@ -468,7 +469,9 @@ void TControl::Dispatch(TMessage& Msg) {
 
 void TControl::Invalidate() {
   ++FInvalidateCount;
-  // On a display, the control's rectangle of its form's window needs painting.
+  // On a display, the control's rectangle of its form's window needs painting (the
+  // display is the main thread's).
+  if (!Threads::IsMainThread()) return;
   if (Display::TDisplay* d = Display::Active(); d && Showing()) {
     TWinControl* root = GetParentForm(this);
     if (!root) return;

@@ -332,7 +332,7 @@ class TXcbDisplay final : public TDisplay {
     std::string value;
     if (reply)
       value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                   std::size_t(xcb_get_property_value_length(reply)) * (reply->format / 8));
+                   std::size_t(xcb_get_property_value_length(reply)));  // in bytes
     free(reply);
     return value;
   }
