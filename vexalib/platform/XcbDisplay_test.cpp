@@ -627,4 +627,13 @@ TEST_F(XcbDisplayTest, APopupMenuIsAnOverrideRedirectWindowThatTakesAClick) {
   EXPECT_TRUE(s.Form->Enabled());
 }
 
+// Under ctest (which sets VEXALIB_TEST_TMP) every test renders headless, DISPLAY or not.
+TEST(DisplayTestEnvironment, CtestRunsTestsHeadless) {
+  if (!std::getenv("VEXALIB_TEST_TMP")) GTEST_SKIP() << "not run by ctest";
+  const char* want = std::getenv("VEXA_DISPLAY");
+  ASSERT_NE(want, nullptr);
+  EXPECT_STREQ(want, "headless");
+  EXPECT_EQ(Display::Active(), nullptr);
+}
+
 }  // namespace
