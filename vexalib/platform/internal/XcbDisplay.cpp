@@ -265,16 +265,12 @@ class TXcbDisplay final : public TDisplay {
 
   void ClipboardChanged() override {
     xcb_set_selection_owner(FConn, FSelWin, FAtomClipboard, XCB_CURRENT_TIME);
-    FOwnClipboard = true;
     xcb_flush(FConn);
   }
 
   std::optional<std::vector<std::pair<std::string, std::string>>> ForeignClipboard() override {
     // Asked each time: another program may have taken the clipboard since the last event.
-    auto owner = xcb_get_selection_owner_reply(FConn, xcb_get_selection_owner(FConn, FAtomClipboard), nullptr);
-    xcb_window_t who = owner ? owner->owner : XCB_NONE;
-    free(owner);
-    FOwnClipboard = who == FSelWin;
+    xcb_window_t who = ClipboardOwner();
     if (who == XCB_NONE || who == FSelWin) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> out;
     std::optional<std::string> targets = Convert(FAtomTargets);
@@ -299,6 +295,13 @@ class TXcbDisplay final : public TDisplay {
   }
 
  private:
+  xcb_window_t ClipboardOwner() {
+    auto owner = xcb_get_selection_owner_reply(FConn, xcb_get_selection_owner(FConn, FAtomClipboard), nullptr);
+    xcb_window_t who = owner ? owner->owner : XCB_NONE;
+    free(owner);
+    return who;
+  }
+
   // Asks the clipboard's owner for its content as Target and waits (up to 2 s) for it;
   // other events meanwhile wait for the next pump. Nothing when the owner refuses.
   std::optional<std::string> Convert(xcb_atom_t Target) {
@@ -342,7 +345,8 @@ class TXcbDisplay final : public TDisplay {
     xcb_atom_t property = Ev->property == XCB_NONE ? Ev->target : Ev->property;
     bool served = false;
     Clipbrd::TClipboard* clip = Clipbrd::Clipboard();
-    if (Ev->selection == FAtomClipboard && FOwnClipboard) {
+    // The request names the owner it was meant for: us, when we held the clipboard then.
+    if (Ev->selection == FAtomClipboard && Ev->owner == FSelWin) {
       const std::string text = clip->AsText();
       const bool hasText = clip->HasFormat(Clipbrd::CF_TEXT);
       if (Ev->target == FAtomTargets) {
@@ -703,7 +707,8 @@ class TXcbDisplay final : public TDisplay {
         ServeSelection(reinterpret_cast<xcb_selection_request_event_t*>(E));
         return;
       case XCB_SELECTION_CLEAR:
-        if (reinterpret_cast<xcb_selection_clear_event_t*>(E)->selection == FAtomClipboard) FOwnClipboard = false;
+        // Nothing to keep: who holds the clipboard is asked when it is read, and a request
+        // names the owner it is meant for.
         return;
       case XCB_FOCUS_IN: {
         auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(E);
@@ -790,7 +795,6 @@ class TXcbDisplay final : public TDisplay {
   int FFd = -1;
   bool FLost = false;
   xcb_window_t FSelWin = 0;
-  bool FOwnClipboard = false;
   std::deque<xcb_generic_event_t*> FDeferred;
   xcb_atom_t FAtomClipboard = 0, FAtomTargets = 0, FAtomTextTarget = 0, FAtomSelection = 0;
   xcb_atom_t FAtomProtocols = 0, FAtomDelete = 0, FAtomNetName = 0, FAtomUtf8 = 0, FAtomState = 0, FAtomModal = 0;
