@@ -5,12 +5,15 @@
 //
 // save (wall time: the saves wait for the disk):
 //   save/ours       VXObjFile::SaveToFile (temporary file, fsync, rename, fsync of the
-//                   directory);
+//                   directory; the disk is started on each 4 MiB as they are written);
 //   save/anchor     protobuf SerializeToString of the same values, then the same durable
 //                   write (target: ours not slower);
 //   save/reference  the VXF file's bytes written by the same durable write (target: at
 //                   most 4 times);
-//   write/nosync    those bytes written without fsync, for comparison.
+//   write/nosync    those bytes written without fsync, for comparison;
+//   write/behind    those bytes by the same durable write that also starts the disk on
+//                   each 4 MiB as they are written (sync_file_range), as ours does: what
+//                   that alone gains, for comparison.
 // load (CPU time):
 //   load/ours       VXObjFile::LoadFromFile into an empty lab file object;
 //   load/anchor     the protobuf file read into memory and ParseFromString into a new
@@ -147,12 +150,20 @@ bool DurableWrite(const std::string& Target, TWriteParts WriteParts, bool Sync =
   return ok;
 }
 
-bool DurableWriteBytes(const std::string& Target, const std::string& Bytes, bool Sync = true) {
+bool DurableWriteBytes(const std::string& Target, const std::string& Bytes, bool Sync = true, bool Behind = false) {
   return DurableWrite(
       Target,
       [&](int fd) {
-        for (std::size_t at = 0; at < Bytes.size(); at += Chunk)
-          if (!WriteAll(fd, Bytes.data() + at, std::min(Chunk, Bytes.size() - at))) return false;
+        constexpr std::size_t Step = 4 << 20;
+        std::size_t started = 0;
+        for (std::size_t at = 0; at < Bytes.size(); at += Chunk) {
+          const std::size_t n = std::min(Chunk, Bytes.size() - at);
+          if (!WriteAll(fd, Bytes.data() + at, n)) return false;
+          if (Behind && at + n - started >= Step) {
+            ::sync_file_range(fd, static_cast<off_t>(started), static_cast<off_t>(at + n - started), SYNC_FILE_RANGE_WRITE);
+            started = at + n;
+          }
+        }
         return true;
       },
       Sync);
@@ -291,12 +302,12 @@ void Save_Anchor(benchmark::State& state) {
   Wall.Report(state, FileSize(ProtoName()));
 }
 
-void RawWriteBench(benchmark::State& state, bool Sync) {
+void RawWriteBench(benchmark::State& state, bool Sync, bool Behind = false) {
   TWall Wall;
   bool Ok = true;
   for (auto _ : state) {
     Wall.Start();
-    Ok = DurableWriteBytes(RawName(), GVxfBytes, Sync) && Ok;
+    Ok = DurableWriteBytes(RawName(), GVxfBytes, Sync, Behind) && Ok;
     Wall.Stop();
   }
   if (!Ok || FileSize(RawName()) != static_cast<int64_t>(GVxfBytes.size())) state.SkipWithError("write failed");
@@ -305,6 +316,7 @@ void RawWriteBench(benchmark::State& state, bool Sync) {
 
 void Save_Reference(benchmark::State& state) { RawWriteBench(state, true); }
 void Write_NoSync(benchmark::State& state) { RawWriteBench(state, false); }
+void Write_Behind(benchmark::State& state) { RawWriteBench(state, true, true); }
 
 // ---- load
 
@@ -446,6 +458,7 @@ void Register() {
   Opts(benchmark::RegisterBenchmark("save/anchor", Save_Anchor));
   Opts(benchmark::RegisterBenchmark("save/reference", Save_Reference));
   Opts(benchmark::RegisterBenchmark("write/nosync", Write_NoSync));
+  Opts(benchmark::RegisterBenchmark("write/behind", Write_Behind));
   Opts(benchmark::RegisterBenchmark("load/ours", Load_Ours));
   Opts(benchmark::RegisterBenchmark("load/anchor", Load_Anchor));
   Opts(benchmark::RegisterBenchmark("load/reference", Load_Reference));

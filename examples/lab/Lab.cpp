@@ -1,10 +1,12 @@
 #include "examples/lab/Lab.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "examples/lab/LabForms.h"
 #include "vexalib/objects/PropUtl.h"
+#include "vexalib/objects/VXObjDes.h"
 #include "vexalib/platform/Classes.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Streams.h"
@@ -103,7 +105,7 @@ TVXRecDesc RunStatusDesc = [] {
 // ---------------------------------------------------------------------------------------
 // The kinds
 
-System::ShortString<20> TLabMethod::GetMethodName() const { return GetRecStr(VXRecTyp::rhRecName); }
+System::ShortString<20> TLabMethod::GetMethodName() const { return GetRecStrView(VXRecTyp::rhRecName); }
 void TLabMethod::SetMethodName(const System::ShortString<20>& Value) {
   SetRecStr(VXRecTyp::rhRecName, Value.View(), 20);
 }
@@ -115,13 +117,13 @@ std::string TMethodStep::GetSortStr() const {
 }
 double TMethodStep::GetSortNum() const { return FStepTime; }
 
-System::ShortString<20> TLabSequence::GetSequenceName() const { return GetRecStr(VXRecTyp::rhRecName); }
+System::ShortString<20> TLabSequence::GetSequenceName() const { return GetRecStrView(VXRecTyp::rhRecName); }
 void TLabSequence::SetSequenceName(const System::ShortString<20>& Value) {
   SetRecStr(VXRecTyp::rhRecName, Value.View(), 20);
 }
 TVXRecDesc* TLabSequence::GetVXRecDesc() { return &SequenceDesc; }
 
-System::ShortString<20> TSample::GetSampleName() const { return GetRecStr(VXRecTyp::rhRecName); }
+System::ShortString<20> TSample::GetSampleName() const { return GetRecStrView(VXRecTyp::rhRecName); }
 void TSample::SetSampleName(const System::ShortString<20>& Value) {
   SetRecStr(VXRecTyp::rhRecName, Value.View(), 20);
 }
@@ -451,6 +453,30 @@ void BuildDemoSequence(TVXObj* File, const TDemoSize& Size) {
   int counter = 0;
   StampTimes(File, counter);
   lock.Unlock();
+}
+
+std::vector<std::vector<std::string>> SampleReportTable(TVXObj* Sequence) {
+  std::vector<std::vector<std::string>> Table(1, std::vector<std::string>{"SequenceName", "Operator"});
+  std::vector<TSample*> Samples;
+  for (TVXObj* C : Sequence->GetChildList())
+    if (auto* S = dynamic_cast<TSample*>(C)) Samples.push_back(S);
+  if (Samples.empty()) return Table;
+  VXObjDes::TVXObjDesc* Desc = Samples.front()->GetObjDesc();
+  for (int F = 0; F < Desc->GetFieldCount(); ++F) Table[0].push_back(Desc->GetField(F)->GetName());
+  // Grouped by kind, the kinds in the order they first appear.
+  std::vector<TSampleKind> Kinds;
+  for (TSample* S : Samples)
+    if (std::find(Kinds.begin(), Kinds.end(), S->GetKind()) == Kinds.end()) Kinds.push_back(S->GetKind());
+  auto* Seq = dynamic_cast<TLabSequence*>(Sequence);
+  for (TSampleKind K : Kinds)
+    for (TSample* S : Samples) {
+      if (S->GetKind() != K) continue;
+      std::vector<std::string> Row{Sequence->GetRecName(), Seq ? Seq->FOperator : std::string()};
+      for (int F = 0; F < Desc->GetFieldCount(); ++F)
+        Row.push_back(S->GetFieldUsrValue(Desc->GetField(F)->GetVXIndex()));
+      Table.push_back(std::move(Row));
+    }
+  return Table;
 }
 
 }  // namespace vexa::Lab

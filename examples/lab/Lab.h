@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexalib/objects/VXObju.h"
@@ -54,12 +55,13 @@ class TLabMethod : public VXObju::TVXObj {
   int32_t FRunTime = 0;
   std::string FNote;
 
-  // The record name.
+  // The record name; the property reads it in place (MethodNameView).
   System::ShortString<20> GetMethodName() const;
+  std::string_view MethodNameView() const { return GetRecStrView(VXRecTyp::rhRecName); }
   void SetMethodName(const System::ShortString<20>& Value);
 
   static void DeclareProps(TypInfo::TPropDecl<TLabMethod>& p) {
-    p.Prop<&TLabMethod::GetMethodName, &TLabMethod::SetMethodName>("MethodName");
+    p.Prop<&TLabMethod::MethodNameView, &TLabMethod::SetMethodName>("MethodName");
     p.Prop<&TLabMethod::FFlowRate>("FlowRate");
     p.Prop<&TLabMethod::FTemperature>("Temperature");
     p.Prop<&TLabMethod::FDetector>("Detector");
@@ -107,12 +109,13 @@ class TLabSequence : public VXObju::TVXObj {
   uint8_t FInjectionsPerVial = 0;
   TSeqStatus FStatus = ssIdle;
 
-  // The record name.
+  // The record name; the property reads it in place (SequenceNameView).
   System::ShortString<20> GetSequenceName() const;
+  std::string_view SequenceNameView() const { return GetRecStrView(VXRecTyp::rhRecName); }
   void SetSequenceName(const System::ShortString<20>& Value);
 
   static void DeclareProps(TypInfo::TPropDecl<TLabSequence>& p) {
-    p.Prop<&TLabSequence::GetSequenceName, &TLabSequence::SetSequenceName>("SequenceName");
+    p.Prop<&TLabSequence::SequenceNameView, &TLabSequence::SetSequenceName>("SequenceName");
     p.Prop<&TLabSequence::FOperator>("Operator");
     p.Prop<&TLabSequence::FInjectionsPerVial>("InjectionsPerVial");
     p.Prop<&TLabSequence::FStatus>("Status");
@@ -141,8 +144,9 @@ class TSample : public VXObju::TVXObj {
 
   std::string FMethodFile;
 
-  // The record name.
+  // The record name; the property reads it in place (SampleNameView).
   System::ShortString<20> GetSampleName() const;
+  std::string_view SampleNameView() const { return GetRecStrView(VXRecTyp::rhRecName); }
   void SetSampleName(const System::ShortString<20>& Value);
   int32_t GetVial() const { return GetRecValue<int32_t>(ofsVial); }
   void SetVial(int32_t Value) { SetRecValue(ofsVial, Value); }
@@ -158,7 +162,7 @@ class TSample : public VXObju::TVXObj {
   void SetAmount(System::Currency Value) { SetRecValue(ofsAmount, Value); }
 
   static void DeclareProps(TypInfo::TPropDecl<TSample>& p) {
-    p.Prop<&TSample::GetSampleName, &TSample::SetSampleName>("SampleName");
+    p.Prop<&TSample::SampleNameView, &TSample::SetSampleName>("SampleName");
     p.Prop<&TSample::GetVial, &TSample::SetVial>("Vial");
     p.Prop<&TSample::GetInjVolume, &TSample::SetInjVolume>("InjVolume");
     p.Prop<&TSample::GetKind, &TSample::SetKind>("Kind");
@@ -286,5 +290,14 @@ void BuildDemoTree(VXObju::TVXObj* File, const TDemoSize& Size = {});
 // The two halves of BuildDemoTree, for a method file and a sequence file of their own.
 void BuildDemoMethod(VXObju::TVXObj* File, const TDemoSize& Size = {});
 void BuildDemoSequence(VXObju::TVXObj* File, const TDemoSize& Size = {});
+
+// ---------------------------------------------------------------------------------------
+// The sample report
+
+// The samples of a sequence as a table for the sample report: the first row names the
+// columns ("SequenceName", "Operator", then the sample fields "SampleName", "Vial", ...),
+// each further row is one sample's user values (as the browse grid shows them), grouped
+// by kind in the order the kinds first appear and otherwise in sequence order.
+std::vector<std::vector<std::string>> SampleReportTable(VXObju::TVXObj* Sequence);
 
 }  // namespace vexa::Lab

@@ -475,4 +475,25 @@ TEST(LabBrowse, BrowseOpensAWindowOfTheObjectsChildren) {
   file.reset();
 }
 
+TEST_F(LabTest, TheSampleReportTableGroupsTheSamplesByKind) {
+  BuildDemoSequence(File.get());
+  auto* Late = dynamic_cast<TSample*>(File->GetChild(0)->Add(SMPRecID));
+  Late->SetSampleName("Blank 2");
+  Late->SetKind(skBlank);
+  const auto Table = SampleReportTable(File->GetChild(0));
+  ASSERT_EQ(Table.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(Table[0].begin(), Table[0].begin() + 4),
+            (std::vector<std::string>{"SequenceName", "Operator", "SampleName", "Vial"}));
+  std::vector<std::string> Names;
+  for (size_t R = 1; R < Table.size(); ++R) {
+    ASSERT_EQ(Table[R].size(), Table[0].size());
+    EXPECT_EQ(Table[R][0], "Run 2026-01");
+    Names.push_back(Table[R][2]);
+  }
+  // The blanks, the standards, the calibration, then the unknown samples.
+  EXPECT_EQ(Names, (std::vector<std::string>{"Blank", "Blank 2", "Standard 1", "Standard 2", "Calibration", "Sample A",
+                                             "Sample B"}));
+  EXPECT_EQ(Table[3][3], "2");
+}
+
 }  // namespace

@@ -450,7 +450,13 @@ int CmdDemo(const std::vector<std::string>& A, std::ostream& Out, std::ostream& 
   install.Log("rendered the instrument panel to " + panel);
   Out << "   the instrument panel: " << panel << "\n";
 
-  Out << "7. configuration and execution log of the application\n";
+  Out << "7. print the samples through the sample report\n";
+  const std::string pdf = FileSys::IncludeTrailingPathDelimiter(dir) + "samples.pdf";
+  const int pages = PrintSampleReport(files[1].FromVxf->GetChild(0), dir, pdf);
+  install.Log("printed the samples to " + pdf);
+  Out << "   the sample report: " << pdf << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
+
+  Out << "8. configuration and execution log of the application\n";
   install.Log(allSame && found ? "vexa demo: all files read back equal" : "vexa demo: files differ");
   install.Stop();
   Out << "   configuration: " << install.IniFile() << " (" << FileSys::FileSize(install.IniFile()) << " bytes)\n";
@@ -479,7 +485,10 @@ std::string UsageText() {
          "  vexa browse FILE OUT.png  the browse window of the file's root object as a PNG image\n"
          "  vexa edit FILE PATH OUT.png  the edit form of the object at an object path as a PNG image\n"
          "  vexa panel OUT.png      the lab application's instrument panel as a PNG image\n"
-         "  vexa demo [DIR]         build, save, export, read back and browse a lab data set (default ./vexa-demo)\n"
+         "  vexa report LAYOUT.dfm DATA.csv OUT.pdf [--png DIR]  a report layout filled from a CSV file, as PDF\n"
+         "                          (and each page as PNG)\n"
+         "  vexa demo [DIR]         build, save, export, read back, browse, edit and print a lab data set\n"
+         "                          (default ./vexa-demo)\n"
          "  vexa palette            the library's palette pages and their components\n"
          "extensions: .ASC is the text form; .VXF .MET .SEQ .SMP .CHR the binary form\n";
 }
@@ -491,7 +500,8 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
   }
   const std::string& cmd = Args[0];
   if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "edit" &&
-      cmd != "panel" && cmd != "demo" && cmd != "palette") {
+      cmd != "panel" && cmd != "report" && cmd != "demo" &&
+      cmd != "palette") {
     Err << "vexa: unknown command \"" << cmd << "\"\n" << UsageText();
     return 2;
   }
@@ -504,6 +514,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     if (cmd == "browse") return CmdBrowse(Args, Out);
     if (cmd == "edit") return CmdEdit(Args, Out);
     if (cmd == "panel") return CmdPanel(Args, Out);
+    if (cmd == "report") return RunReport(Args, Out);
     if (cmd == "palette") return CmdPalette(Out);
     return CmdDemo(Args, Out, Err);
   } catch (const std::exception& E) {

@@ -1,5 +1,6 @@
 // Vexa: the command-line tool of the lab application. It dumps, converts and lists the
-// raw records of object files and builds the demo data set. RunVexa takes the arguments
+// raw records of object files, renders browse and edit forms, fills report layouts from
+// CSV files and builds the demo data set. RunVexa takes the arguments
 // after the program name and writes to Out and Err; the executable only forwards to it.
 //
 // Exit codes: 0 done, 1 an error (its message on Err after "vexa: "), 2 a usage error.
@@ -9,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace vexa::VXObju {
-class TVXObj;
-}
+#include "vexalib/objects/VXObju.h"
+#include "vexalib/platform/System.h"
+#include "vexalib/report/AlRep.h"
 
 namespace vexa::VexaTool {
 
@@ -33,5 +34,32 @@ void RenderEditForm(VXObju::TVXObj* Obj, const std::string& Png);
 void RenderLiveSample(const std::string& SamplePath, const std::string& Png);
 // The demo's edit-sample.png and live-sample.png in Dir, of the last sample of Sequence.
 void DemoEditForms(VXObju::TVXObj* Sequence, const std::string& Dir, std::ostream& Out);
+
+// ---------------------------------------------------------------------------------------
+// vexa report (VexaReport.cpp)
+
+// A malformed CSV text or report command.
+VX_EXCEPTION(ECsvError, System::Exception);
+
+// A CSV text: the names of its header row and its records, each as long as the header.
+struct TCsvTable {
+  std::vector<std::string> Names;
+  std::vector<std::vector<std::string>> Rows;
+};
+// Reads RFC 4180 text; raises ECsvError naming the line or record of a stray quote, an
+// unclosed quoted field or a record longer than the header, and for text without a header.
+TCsvTable ReadCsv(const std::string& Text);
+// The report's data fields get the table's columns (by header name), earlier values gone.
+void FillReport(AlRep::TAlReport* Report, const TCsvTable& Table);
+// Builds the report's pages and prints them to PdfFile; with PngDir each page also as
+// "page-001.png" ... at 100% zoom. Returns the number of pages.
+int WriteReport(AlRep::TAlReport* Report, const std::string& PdfFile, const std::string& PngDir);
+// vexa report LAYOUT.dfm DATA.csv OUT.pdf [--png DIR] (Args[0] is "report").
+int RunReport(const std::vector<std::string>& Args, std::ostream& Out);
+// The sample report layout (examples/lab/reports/SMPRep.dfm) as the tool carries it.
+const std::string& SampleLayoutText();
+// Writes the sample layout to DIR/RepFrm/SMPRep.dfm, prints the samples of Sequence
+// through it to PdfFile and returns the number of pages.
+int PrintSampleReport(VXObju::TVXObj* Sequence, const std::string& Dir, const std::string& PdfFile);
 
 }  // namespace vexa::VexaTool

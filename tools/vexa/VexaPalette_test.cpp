@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,30 +29,17 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> Table = {
       "TSpinCellEditor", "TColorComboBox"}},
 };
 
-// Components of the table that the library does not have yet. Each must really be absent
-// (no class of that name exists): when one is built, it must be registered and leave
-// this list.
-const std::vector<std::string> NotYetBuilt = {
-    "TAlReport", "TAlBand", "TAlField", "TAlLabel", "TAlSysField", "TAlShape", "tAlImage", "TAlDetailLink", "TAlPreview",
-};
-
-bool Missing(const std::string& Name) {
-  return std::find(NotYetBuilt.begin(), NotYetBuilt.end(), Name) != NotYetBuilt.end();
-}
-
 TEST(VexaPalette, ListsEveryPageOfTheTableWithItsComponents) {
   std::ostringstream out, err;
   ASSERT_EQ(RunVexa({"palette"}, out, err), 0) << err.str();
   std::string expected;
   for (const auto& [page, components] : Table) {
-    std::string line;
-    for (const auto& c : components)
-      if (!Missing(c)) line += " " + c;
-    if (!line.empty()) expected += page + ":" + line + "\n";
+    expected += page + ":";
+    for (const auto& c : components) expected += " " + c;
+    expected += "\n";
   }
   EXPECT_EQ(out.str(), expected);
   EXPECT_TRUE(Classes::PalettePages().empty()) << "the command left the palette registered";
-  for (const auto& name : NotYetBuilt) EXPECT_EQ(Classes::GetClass(name), nullptr) << name << " exists now";
 }
 
 }  // namespace

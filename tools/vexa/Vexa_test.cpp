@@ -129,6 +129,17 @@ TEST_F(VexaTest, PanelAndTheDemoRenderTheInstrumentPanelAsAPng) {
   EXPECT_NE(bad.Err.find("vexa panel OUT.png"), std::string::npos) << bad.Err;
 }
 
+TEST_F(VexaTest, TheDemoPrintsTheSamplesThroughTheSampleReport) {
+  ASSERT_EQ(Demo->Code, 0) << Demo->Out << Demo->Err;
+  const std::string pdf = ReadAll(Dir->File("demo/samples.pdf"));
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(Demo->Out.find("the sample report: " + Dir->File("demo/samples.pdf") + " (1 page)"), std::string::npos)
+      << Demo->Out;
+  // The layout the application reads lies in its report directory.
+  EXPECT_TRUE(Exists(Dir->File("demo/RepFrm/SMPRep.dfm")));
+}
+
 TEST_F(VexaTest, DumpShowsOneObjectALineIndentedByLevel) {
   for (const std::string& f : {Method(), Dir->File("demo/Methods/GradientA.ASC")}) {
     SCOPED_TRACE(f);

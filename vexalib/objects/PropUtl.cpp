@@ -336,8 +336,10 @@ bool ClassSetMethod(TObject* Obj, std::string_view Name, const TMethod& Method) 
 namespace {
 
 // How a property's value is written: its kind, size and float type resolved.
-enum class TWriteOp : uint8_t { Unsupported, Ord1, Ord2, Ord4, OrdN, Single, Double, Extended, Comp, Curr, ShortStr,
-                                LongStr, Method };
+// FloatBinary and ShortStrBinary take the bytes from the property's own binary getter;
+// Single to Curr and ShortStr are for a property made by hand without one.
+enum class TWriteOp : uint8_t { Unsupported, Ord1, Ord2, Ord4, OrdN, FloatBinary, Single, Double, Extended, Comp, Curr,
+                                ShortStrBinary, ShortStr, LongStr, Method };
 
 // What the binary form needs of one property, worked out once per class.
 struct TFieldStep {
@@ -345,6 +347,9 @@ struct TFieldStep {
   TTypeKind Kind = tkUnknown;
   int Size = 0;  // the binary size; -1 for a kind without a binary form
   TWriteOp Op = TWriteOp::Unsupported;
+  // The property's own binary getter of a fixed-size field (ordinal, float, short string),
+  // or null; an ordinal's writes 4 bytes, of which the first Size are the field's.
+  void (*Binary)(const TObject*, uint8_t*) = nullptr;
 };
 
 TWriteOp WriteOpOf(const TFieldStep& Step) {
@@ -364,6 +369,7 @@ TWriteOp WriteOpOf(const TFieldStep& Step) {
   }
   switch (kind) {
     case tkFloat:
+      if (Step.Prop->GetFloatBinary) return TWriteOp::FloatBinary;
       switch (Step.Prop->PropType->FloatType) {
         case ftSingle:
           return TWriteOp::Single;
@@ -378,7 +384,7 @@ TWriteOp WriteOpOf(const TFieldStep& Step) {
       }
       return TWriteOp::Unsupported;
     case tkString:
-      return TWriteOp::ShortStr;
+      return Step.Prop->GetShortStrBinary ? TWriteOp::ShortStrBinary : TWriteOp::ShortStr;
     case tkLString:
       return TWriteOp::LongStr;
     case tkMethod:
@@ -400,7 +406,27 @@ void PutLEAs(uint8_t* AOut, T AValue) {
 struct TFieldPlan {
   std::vector<TFieldStep> Steps;  // one per property of the list
   std::vector<int> FixedFrom;     // the fixed bytes (sizes) of the steps from i on
+  std::vector<int> LongStrings;   // the indexes of the long-string steps
 };
+
+// An ordinal's binary getter writes 4 bytes however narrow the field: a buffer made for
+// fields holds this many bytes beyond them.
+constexpr std::size_t OrdSlack = 3;
+
+void (*BinaryGetterOf(const TFieldStep& Step))(const TObject*, uint8_t*) {
+  switch (Step.Op) {
+    case TWriteOp::Ord1:
+    case TWriteOp::Ord2:
+    case TWriteOp::Ord4:
+      return Step.Prop->GetOrdBinary;
+    case TWriteOp::FloatBinary:
+      return Step.Prop->GetFloatBinary;
+    case TWriteOp::ShortStrBinary:
+      return Step.Prop->GetShortStrBinary;
+    default:
+      return nullptr;
+  }
+}
 
 // The plan of a property list. A list never changes once built, so its plan is kept for
 // the life of the thread.
@@ -422,6 +448,8 @@ const TFieldPlan& PlanOf(const TPropList& List) {
         step.Size = -1;  // raised again when the property is reached
       }
       step.Op = WriteOpOf(step);
+      step.Binary = BinaryGetterOf(step);
+      if (step.Op == TWriteOp::LongStr) plan.LongStrings.push_back(static_cast<int>(plan.Steps.size()));
       plan.Steps.push_back(step);
     }
     plan.FixedFrom.assign(plan.Steps.size() + 1, 0);
@@ -534,24 +562,55 @@ class TTextScratch {
 
 }  // namespace
 
-int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out) {
-  const TPropList& list = PropsOf(Obj);
-  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
-  const TFieldPlan& plan = PlanOf(list);
-  const std::size_t start = Out.size();
-  // The fixed-size bytes are made room for at once and a long text grows the buffer by its
-  // characters; the bytes from pos on are not written yet and are all zero (resize fills
-  // with zeros), so filler and unused bytes need no clearing.
-  std::size_t pos = start;
-  Out.resize(start + static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]));
-  const int count = list.Count();
-  for (int i = FirstIndex; i < count; ++i) {
-    const TFieldStep& step = plan.Steps[static_cast<std::size_t>(i)];
+namespace {
+
+// The bytes the fields from First on take when every text lends its characters in place
+// (GetStrView); SIZE_MAX when one is read as a copy.
+std::size_t LentRoom(const TFieldPlan& Plan, const TObject* Obj, int First) {
+  std::size_t room = static_cast<std::size_t>(Plan.FixedFrom[static_cast<std::size_t>(First)]);
+  for (int i : Plan.LongStrings) {
+    if (i < First) continue;
+    PPropInfo p = Plan.Steps[static_cast<std::size_t>(i)].Prop;
+    if (!p->GetStrView) return SIZE_MAX;
+    room += p->GetStrView(Obj).size();
+  }
+  return room;
+}
+
+// Writes the fields from At on at Out, which holds Room bytes and OrdSlack more; Pos
+// counts the bytes made. Every field writes all of its bytes (an ordinal's getter 4, into
+// the next field or the slack), so Out needs no clearing. False with At and Pos at a text
+// that is read as a copy or does not fit in Room; a field without a binary form raises
+// with Pos after the fields before it.
+bool WriteFieldsAt(const TFieldPlan& Plan, const TObject* Obj, uint8_t* Out, std::size_t Room, std::size_t& Pos,
+                   int& At) {
+  // Kept in locals across the getters' calls, given back on every way out.
+  std::size_t pos = Pos;
+  int at = At;
+  struct TGiveBack {
+    std::size_t& Pos;
+    int& At;
+    const std::size_t& pos;
+    const int& at;
+    ~TGiveBack() {
+      Pos = pos;
+      At = at;
+    }
+  } giveBack{Pos, At, pos, at};
+  const TFieldStep* const steps = Plan.Steps.data();
+  const int* const fixedFrom = Plan.FixedFrom.data();
+  const int count = static_cast<int>(Plan.Steps.size());
+  for (; at < count; ++at) {
+    const TFieldStep& step = steps[at];
+    uint8_t* buf = Out + pos;
+    if (step.Binary) {
+      step.Binary(Obj, buf);
+      pos += static_cast<std::size_t>(step.Size);
+      continue;
+    }
     PPropInfo p = step.Prop;
-    auto* buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
     switch (step.Op) {
       case TWriteOp::Unsupported:
-        Out.resize(pos);
         StepSize(step);
         throw EUnsupportedTypeKind("ClassWritePropsToStream " + std::to_string(int(step.Kind)));
       case TWriteOp::Ord1:
@@ -565,6 +624,9 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
         break;
       case TWriteOp::OrdN:
         PutLE(buf, static_cast<uint32_t>(p->GetOrd(Obj)), step.Size);
+        break;
+      case TWriteOp::FloatBinary:
+        p->GetFloatBinary(Obj, buf);
         break;
       case TWriteOp::Single: {
         const float f = static_cast<float>(p->GetFloat(Obj));
@@ -585,36 +647,114 @@ int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out
       case TWriteOp::Curr:
         PutLEAs(buf, static_cast<uint64_t>(RoundComp(p->GetFloat(Obj) * 10000.0L)));
         break;
+      case TWriteOp::ShortStrBinary:
+        p->GetShortStrBinary(Obj, buf);
+        break;
       case TWriteOp::ShortStr: {
-        std::string copy;
-        const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
+        const std::string s = p->GetStr(Obj);
         const int n = p->PropType->MaxLength;
         const int len = static_cast<int>(s.size() < std::size_t(n) ? s.size() : std::size_t(n));
+        std::memset(buf, 0, static_cast<std::size_t>(n) + 1);
         buf[0] = static_cast<uint8_t>(len);
         std::memcpy(buf + 1, s.data(), static_cast<std::size_t>(len));
         break;
       }
       case TWriteOp::LongStr: {
-        std::string copy;
-        const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
-        Out.resize(Out.size() + s.size());
-        buf = reinterpret_cast<uint8_t*>(Out.data() + pos);
+        if (!p->GetStrView) return false;
+        const std::string_view s = p->GetStrView(Obj);
+        // The fixed bytes of the fields after this one need their room too.
+        if (pos + 4 + s.size() + static_cast<std::size_t>(fixedFrom[at + 1]) > Room) return false;
         PutLEAs(buf, static_cast<uint32_t>(s.size()));
         if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
         pos += 4 + s.size();
         continue;
       }
       case TWriteOp::Method:
-        break;  // its 8 zero bytes
+        std::memset(buf, 0, 8);
+        break;
     }
     pos += static_cast<std::size_t>(step.Size);
   }
-  return static_cast<int>(Out.size() - start);
+  return true;
+}
+
+// The fields of this size and less are made on the stack by ClassWritePropsToStream.
+constexpr std::size_t StackRoom = 1024;
+
+}  // namespace
+
+int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out) {
+  const TPropList& list = PropsOf(Obj);
+  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  const TFieldPlan& plan = PlanOf(list);
+  const std::size_t start = Out.size();
+  // Room made once for the fixed-size bytes and the texts lent in place; a text read as a
+  // copy, or one longer than counted, grows the buffer.
+  std::size_t room = LentRoom(plan, Obj, FirstIndex);
+  if (room == SIZE_MAX) room = static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]);
+  Out.resize(start + room + OrdSlack);
+  std::size_t pos = 0;
+  int at = FirstIndex;
+  try {
+    while (!WriteFieldsAt(plan, Obj, reinterpret_cast<uint8_t*>(Out.data() + start), room, pos, at)) {
+      PPropInfo p = plan.Steps[static_cast<std::size_t>(at)].Prop;
+      std::string copy;
+      const std::string_view s = p->GetStrView ? p->GetStrView(Obj) : std::string_view(copy = p->GetStr(Obj));
+      const std::size_t rest = LentRoom(plan, Obj, at + 1);
+      room = pos + 4 + s.size() +
+             (rest == SIZE_MAX ? static_cast<std::size_t>(plan.FixedFrom[std::size_t(at) + 1]) : rest);
+      Out.resize(start + room + OrdSlack);
+      auto* buf = reinterpret_cast<uint8_t*>(Out.data() + start + pos);
+      PutLEAs(buf, static_cast<uint32_t>(s.size()));
+      if (!s.empty()) std::memcpy(buf + 4, s.data(), s.size());
+      pos += 4 + s.size();
+      ++at;
+    }
+  } catch (...) {
+    Out.resize(start + pos);
+    throw;
+  }
+  Out.resize(start + pos);
+  return static_cast<int>(pos);
+}
+
+int ClassWritePropsToMemory(const TObject* Obj, int FirstIndex, uint8_t* Out, std::size_t Room) {
+  const TPropList& list = PropsOf(Obj);
+  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  const TFieldPlan& plan = PlanOf(list);
+  if (Room < OrdSlack || static_cast<std::size_t>(plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]) > Room - OrdSlack)
+    return -1;
+  std::size_t pos = 0;
+  int at = FirstIndex;
+  return WriteFieldsAt(plan, Obj, Out, Room - OrdSlack, pos, at) ? static_cast<int>(pos) : -1;
 }
 
 int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream& Stream) {
-  // The bytes are made in one buffer per thread that keeps its memory from call to call (a
-  // buffer of its own where a getter writes properties in turn) and go out in one write.
+  const TPropList& list = PropsOf(Obj);
+  if (FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
+  // Fields that fit are made on the stack and go out in one write.
+  const TFieldPlan& plan = PlanOf(list);
+  const std::size_t room = LentRoom(plan, Obj, FirstIndex);
+  if (room <= StackRoom) {
+    uint8_t buf[StackRoom + OrdSlack];
+    std::size_t pos = 0;
+    int at = FirstIndex;
+    bool done = false;
+    try {
+      done = WriteFieldsAt(plan, Obj, buf, room, pos, at);
+    } catch (...) {
+      // The properties before the offending one go out as they would one by one.
+      if (pos > 0) Stream.WriteBuffer(buf, static_cast<int32_t>(pos));
+      throw;
+    }
+    if (done) {
+      if (pos > 0) Stream.WriteBuffer(buf, static_cast<int32_t>(pos));
+      return static_cast<int>(pos);
+    }
+    // A text grew while it was read: the buffer below makes them all again.
+  }
+  // Otherwise one buffer per thread that keeps its memory from call to call (a buffer of
+  // its own where a getter writes properties in turn).
   thread_local bool inUse = false;
   thread_local std::string shared;
   if (inUse) {

@@ -99,6 +99,10 @@ int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream
 // property has no binary form, Out holds the bytes of those before it and the error is
 // raised.
 int ClassWritePropsToBuffer(const TObject* Obj, int FirstIndex, std::string& Out);
+// The same bytes at Out when they fit in its Room bytes (a few of which it may use as
+// scratch space past them); -1 when they do not, or a text is read as a copy (no
+// GetStrView). A property without a binary form raises.
+int ClassWritePropsToMemory(const TObject* Obj, int FirstIndex, uint8_t* Out, std::size_t Room);
 // Reads properties from FirstIndex on. After each whole property a positive Limit is
 // reduced by its size and reading stops when it falls below 1; a negative Limit reads to
 // the end of the list. Returns the bytes consumed (0 when Limit is 0 or FirstIndex is out

@@ -108,6 +108,40 @@ class TWithClass : public Classes::TComponent {
   using TComponent::TComponent;
 };
 
+// The ways a property hands out its value to the writers: a narrow ordinal before a
+// method field, a text read as a copy, a text lent in place and a short string whose getter
+// lends characters from a block holding more after them.
+class TPaths : public Classes::TComponent {
+  VX_CLASS(TPaths, Classes::TComponent);
+
+ public:
+  uint8_t FByte = 0;
+  System::TNotifyEvent FOnX;
+  std::string FCopied;
+  std::string FLent;
+  char FRaw[16] = {};  // a length byte, then characters
+  int16_t FLast = 0;
+  std::string GetCopied() const { return FCopied; }
+  void SetCopied(const std::string& Value) { FCopied = Value; }
+  std::string_view LabelView() const { return std::string_view(FRaw + 1, static_cast<uint8_t>(FRaw[0])); }
+  void SetLabel(const System::ShortString<8>& Value) {
+    FRaw[0] = char(Value.Length());
+    std::memcpy(FRaw + 1, Value.Data(), static_cast<std::size_t>(Value.Length()));
+  }
+  static void DeclareProps(TypInfo::TPropDecl<TPaths>& p) {
+    p.Prop<&TPaths::FByte>("Byte");
+    p.Prop<&TPaths::FOnX>("OnX");
+    p.Prop<&TPaths::GetCopied, &TPaths::SetCopied>("Copied");
+    p.Prop<&TPaths::FLent>("Lent");
+    p.Prop<&TPaths::LabelView, &TPaths::SetLabel>("Label");
+    p.Prop<&TPaths::FLast>("Last");
+  }
+  void Handler(System::TObject*) {}
+
+ protected:
+  using TComponent::TComponent;
+};
+
 std::vector<uint8_t> Bytes(TMemoryStream& m) {
   const auto* p = static_cast<const uint8_t*>(m.Memory());
   return std::vector<uint8_t>(p, p + m.Size());
@@ -239,12 +273,70 @@ TEST_F(PropUtlTest, WritingToABufferAppendsTheStreamBytes) {
   EXPECT_EQ(ClassWritePropsToStream(o.get(), 9, m3, only), 0);
   EXPECT_EQ(m3.Size(), 4);
 
+  // In memory: the same bytes when they fit in the room given (a little past them is
+  // scratch space), else -1.
+  std::vector<uint8_t> mem(static_cast<std::size_t>(n) + 3);
+  EXPECT_EQ(ClassWritePropsToMemory(o.get(), 2, mem.data(), mem.size()), n);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mem.data()), static_cast<std::size_t>(n)), buf.substr(4));
+  EXPECT_EQ(ClassWritePropsToMemory(o.get(), 2, mem.data(), mem.size() - 1), -1);
+  EXPECT_EQ(ClassWritePropsToMemory(o.get(), 9, mem.data(), mem.size()), 0);
+
   // A property without a binary form: the buffer keeps those before it.
   System::TOwned<TWithClass> c(TWithClass::Create(nullptr));
   c->FBefore = 0x01020304;
   std::string partial = "H";
   EXPECT_THROW(ClassWritePropsToBuffer(c.get(), 2, partial), EUnsupportedTypeKind);
   EXPECT_EQ(partial, std::string("H\x04\x03\x02\x01"));
+}
+
+TEST_F(PropUtlTest, EveryWayOfHandingOutAValueGivesTheSameBytes) {
+  System::TOwned<TPaths> o(TPaths::Create(nullptr));
+  o->FByte = 0xAB;
+  ASSERT_TRUE(ClassSetMethod(o.get(), "OnX", System::MakeEvent<&TPaths::Handler>(o.get()).Method()));
+  o->FLast = -2;
+  const int first = GetPropIndex(o.get(), "Byte");
+  struct {
+    const char* What;
+    std::size_t Copied, Lent;  // text lengths: on the stack, then past its room
+    const char* Raw;           // the label's block
+    std::string Name;          // the short string written
+  } cases[] = {
+      {"short texts, a name with other bytes after it", 3, 5, "\x03" "abcJUNKJUNK", "abc"},
+      {"a copied text past the stack's room", 3000, 5, "\x00JUNK", ""},
+      {"a lent text past the stack's room", 3, 3000, "\x0A" "abcdefghij", "abcdefgh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    o->FCopied = std::string(c.Copied, 'c');
+    o->FLent = std::string(c.Lent, 'l');
+    std::memcpy(o->FRaw, c.Raw, std::strlen(c.Raw + 1) + 1);
+    std::string expected;
+    auto i32 = [&](uint32_t v) {
+      for (int k = 0; k < 4; ++k) expected += char(v >> (8 * k));
+    };
+    expected += '\xAB';
+    expected += std::string(8, '\0');  // a method field is 8 zero bytes, assigned or not
+    i32(uint32_t(c.Copied));
+    expected += o->FCopied;
+    i32(uint32_t(c.Lent));
+    expected += o->FLent;
+    expected += char(c.Name.size());
+    expected += c.Name + std::string(8 - c.Name.size(), '\0');
+    expected += "\xFE\xFF";
+
+    TMemoryStream m;
+    EXPECT_EQ(ClassWritePropsToStream(o.get(), first, m), int(expected.size()));
+    EXPECT_EQ(std::string(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size())), expected);
+    std::string buf = "HEAD";
+    EXPECT_EQ(ClassWritePropsToBuffer(o.get(), first, buf), int(expected.size()));
+    EXPECT_EQ(buf, "HEAD" + expected);
+    // A text read as a copy is not made in place.
+    std::vector<uint8_t> mem(expected.size() + 8);
+    EXPECT_EQ(ClassWritePropsToMemory(o.get(), first, mem.data(), mem.size()), -1);
+    std::string text;
+    ASSERT_TRUE(ClassGetPropStr(o.get(), GetPropIndex(o.get(), "Label"), text));
+    EXPECT_EQ(text, c.Name);
+  }
 }
 
 TEST_F(PropUtlTest, EveryKindRoundTripsThroughTheBinaryForm) {

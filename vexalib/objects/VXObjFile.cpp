@@ -98,6 +98,8 @@ void SaveToFile(TVXObj* Obj, const std::string& FileName) {
   FileSys::TFileReplacement Replacement(Name, SaveTempName(FileSys::ReplacedFileName(Name)));
   {
     System::TOwned<Classes::TFileStream> Stream(Classes::TFileStream::Create(Replacement.TempName(), Classes::fmCreate));
+    // Commit syncs the file: the disk may start while the rest is being made.
+    Stream->SetWriteBehind(true);
     VXObjVXF::SaveToStream(Obj, *Stream, Options);
     Stream->Flush();
   }

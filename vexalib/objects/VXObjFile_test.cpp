@@ -193,6 +193,21 @@ TEST_F(VXObjFileTest, VxfRoundTripWritesTheStreamFormAndClearsModified) {
   EXPECT_EQ(Back->GetFileName(), name);
 }
 
+TEST_F(VXObjFileTest, AFileOfManyBlocksHoldsTheStreamFormAndReadsBack) {
+  // A group of a few MiB of samples: its header is in the file before its DataLen is known.
+  TVXObj* group = File->Add(StrToVXRecID("GRP"));
+  group->SetFlags(group->GetFlags() | ofHasChildren);
+  for (int k = 0; k < 30000; ++k) AddSample(group, "G" + std::to_string(k), k, std::string(60 + k % 7, 'n'));
+  const std::string name = Dir.File("big.VXF");
+  VXObjFile::SaveToFile(File.get(), name);
+  const std::string bytes = ReadAll(name);
+  EXPECT_GT(bytes.size(), 3u << 20);
+  EXPECT_TRUE(bytes == StreamBytes(false));
+  VXObjFile::LoadFromFile(Back.get(), name);
+  ASSERT_EQ(Back->GetChildCount(), 3);
+  EXPECT_EQ(Contents(Back->GetChild(2)), Contents(group));
+}
+
 TEST_F(VXObjFileTest, AscByExtensionInAnyCaseAndLeavesTheObjectModified) {
   const std::string name = Dir.File("run.asc");
   VXObjFile::SaveToFile(File.get(), name);

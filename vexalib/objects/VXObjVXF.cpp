@@ -62,48 +62,160 @@ bool IsWritten(const TVXObj* Child, uint32_t Options) {
   return !(Options & soSelectedOnly) || (f & ofSelected);
 }
 
-// Makes the header of X and of its written descendants current (RecLen, FieldsLen,
-// DataLen) and returns the bytes its record takes in the stream.
-int64_t PrepareLengths(TVXObj* X, uint32_t Options) {
-  if (X->GetRecLen() < X->GetMinRecLen()) X->SetRecLen(X->GetMinRecLen());
-  X->CountFieldsLen(false);
+// A large tree does not fit in the caches: the objects a few children ahead are asked
+// for while the current one is written (the first bytes of each, where the header, the
+// record block and the fields of a small class lie).
+constexpr std::size_t PrefetchAhead = 4;
+inline void Prefetch(const TVXObj* X) noexcept {
+  const char* p = reinterpret_cast<const char*>(X);
+  for (int at = 0; at < 384; at += 64) __builtin_prefetch(p + at);
+}
+
+// One pass over the tree makes the records in an output buffer, which goes to the stream in
+// blocks of about 1 MiB. A record's FieldsLen follows from the field bytes just made; the
+// DataLen of a record with children is known once they are made, and is put into its
+// header in the buffer or, when the header has gone to the stream already, over the four
+// bytes there. The objects' own headers get the lengths written (RecLen at least
+// GetMinRecLen, FieldsLen, DataLen), the values CountFieldsLen and GetDataLen give.
+class TRecordWriter {
+ public:
+  TRecordWriter(Classes::TStream& AStream, uint32_t AOptions)
+      : FStream(AStream), FOptions(AOptions), FStart(AStream.Position()) {}
+  TRecordWriter(const TRecordWriter&) = delete;
+  TRecordWriter& operator=(const TRecordWriter&) = delete;
+
+  // Writes X and its written descendants; returns the bytes of X's record (FieldsLen +
+  // DataLen).
+  int64_t Write(TVXObj* X);
+  // What the buffer holds to the stream.
+  void Flush();
+
+ private:
+  static constexpr std::size_t BlockSize = std::size_t(1) << 20;
+  // The room kept free behind a block: a record's header and fields are made in place when
+  // they fit in what is left of it.
+  static constexpr std::size_t Headroom = 64 * 1024;
+
+  // The offset of the next byte from the first one written.
+  int64_t Offset() const noexcept { return FFlushed + static_cast<int64_t>(FSize); }
+  // Room for Count more bytes.
+  uint8_t* Reserve(std::size_t Count);
+  void Append(const void* Data, std::size_t Count) {
+    std::memcpy(Reserve(Count), Data, Count);
+    FSize += Count;
+  }
+  void PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen);
+  void AppendData(Classes::TStream* Data, int32_t Count);
+
+  Classes::TStream& FStream;
+  const uint32_t FOptions;
+  const int64_t FStart;  // the stream position of the first byte written
+  int64_t FFlushed = 0;  // bytes gone to the stream
+  std::unique_ptr<uint8_t[]> FBuf;
+  std::size_t FSize = 0;  // bytes held
+  std::size_t FCapacity = 0;
+};
+
+uint8_t* TRecordWriter::Reserve(std::size_t Count) {
+  if (FCapacity - FSize < Count) {
+    const std::size_t capacity = std::max(FSize + Count, std::max(FCapacity * 2, BlockSize + Headroom));
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+    if (FSize > 0) std::memcpy(bigger.get(), FBuf.get(), FSize);
+    FBuf = std::move(bigger);
+    FCapacity = capacity;
+  }
+  return FBuf.get() + FSize;
+}
+
+void TRecordWriter::Flush() {
+  const uint8_t* p = FBuf.get();
+  std::size_t left = FSize;
+  while (left > 0) {
+    const auto n = static_cast<int32_t>(std::min<std::size_t>(left, std::size_t(1) << 30));
+    FStream.WriteBuffer(p, n);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  FFlushed += static_cast<int64_t>(FSize);
+  FSize = 0;
+}
+
+void TRecordWriter::PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen) {
+  PutI32(X->Rec() + VXRecTyp::rhDataLen, DataLen);
+  if (HeaderAt >= FFlushed) {
+    PutI32(FBuf.get() + (HeaderAt - FFlushed) + VXRecTyp::rhDataLen, DataLen);
+    return;
+  }
+  uint8_t bytes[4];
+  PutI32(bytes, DataLen);
+  const int64_t end = FStart + FFlushed;
+  FStream.SetPosition(FStart + HeaderAt + VXRecTyp::rhDataLen);
+  FStream.WriteBuffer(bytes, 4);
+  FStream.SetPosition(end);
+}
+
+// A data part goes into the buffer; one larger than a block straight to the stream.
+void TRecordWriter::AppendData(Classes::TStream* Data, int32_t Count) {
+  if (static_cast<std::size_t>(Count) > BlockSize) {
+    Flush();
+    FStream.CopyFrom(Data, 0);
+    FFlushed += Count;
+    return;
+  }
+  uint8_t* at = Reserve(static_cast<std::size_t>(Count));
+  Data->SetPosition(0);
+  Data->ReadBuffer(at, Count);
+  FSize += static_cast<std::size_t>(Count);
+}
+
+int64_t TRecordWriter::Write(TVXObj* X) {
+  // A block goes out between records, so that a record's header stays in the buffer at
+  // least until its field area is made.
+  if (FSize >= BlockSize) Flush();
+  const int32_t minRecLen = X->GetMinRecLen();
+  if (X->GetRecLen() < minRecLen) X->SetRecLen(minRecLen);
+  const int childType = X->GetChildType();
   int64_t data = 0;
-  switch (X->GetChildType()) {
+  // The data part's length is the data stream's size; no stream is made for an empty part.
+  if (childType == ctDataChild) {
+    data = X->GetDataLen();
+    PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+  }
+  const int64_t headerAt = Offset();
+  const std::size_t at = FSize;
+  Append(X->Rec(), VXRecTyp::VXRecHeaderLen);
+  // The fields in place when they fit in the room left, else through a buffer of their own.
+  const std::size_t room = std::max(FCapacity - FSize, Headroom);
+  int fields = PropUtl::ClassWritePropsToMemory(X, FirstPropIndex(X), Reserve(room), room);
+  if (fields >= 0) {
+    FSize += static_cast<std::size_t>(fields);
+  } else {
+    std::string own;
+    fields = PropUtl::ClassWritePropsToBuffer(X, FirstPropIndex(X), own);
+    Append(own.data(), own.size());
+  }
+  const int32_t fieldsLen = VXRecTyp::VXRecHeaderLen + fields;
+  X->SetFieldsLen(fieldsLen);
+  PutI32(FBuf.get() + at + VXRecTyp::rhFieldsLen, fieldsLen);
+  switch (childType) {
     case ctDataChild:
-      data = X->GetDataLen();
-      PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+      if (data > 0) AppendData(X->GetData(), static_cast<int32_t>(data));
       break;
-    case ctObjChildren:
-      for (TVXObj* c : X->GetChildList())
-        if (IsWritten(c, Options)) data += PrepareLengths(c, Options);
+    case ctObjChildren: {
+      const std::vector<TVXObj*>& kids = X->GetChildList();
+      for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (i + PrefetchAhead < kids.size()) Prefetch(kids[i + PrefetchAhead]);
+        if (IsWritten(kids[i], FOptions)) data += Write(kids[i]);
+      }
       if (data > INT32_MAX) throw EVXObj(X->GetRecIDStr() + " record too long for VXF");
-      PutI32(X->Rec() + VXRecTyp::rhDataLen, static_cast<int32_t>(data));
+      PutDataLen(X, headerAt, static_cast<int32_t>(data));
       break;
+    }
     default:
       // DataLen goes out as stored; nothing follows the field area.
       break;
   }
-  return int64_t(X->GetFieldsLen()) + data;
-}
-
-// Buf is scratch space shared by the whole write: the header and the field area of a
-// record go out in one piece.
-void WriteRecord(TVXObj* X, Classes::TStream& Stream, uint32_t Options, std::string& Buf) {
-  Buf.assign(reinterpret_cast<const char*>(X->Rec()), VXRecTyp::VXRecHeaderLen);
-  PropUtl::ClassWritePropsToStream(X, FirstPropIndex(X), Stream, Buf);
-  switch (X->GetChildType()) {
-    case ctDataChild: {
-      // DataLen was just set to the stream's size; no stream is made for an empty part.
-      if (GetI32(X->Rec() + VXRecTyp::rhDataLen) > 0) Stream.CopyFrom(X->GetData(), 0);
-      break;
-    }
-    case ctObjChildren:
-      for (TVXObj* c : X->GetChildList())
-        if (IsWritten(c, Options)) WriteRecord(c, Stream, Options, Buf);
-      break;
-    default:
-      break;
-  }
+  return int64_t(fieldsLen) + data;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -351,19 +463,17 @@ void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) 
     VXObjASC::SaveToStream(X, Stream, Options);
     return;
   }
-  std::string buf;
+  TRecordWriter writer(Stream, Options.Options);
   if (X->GetRecID() == VXRecTyp::VXFRecID) {
-    for (TVXObj* c : X->GetChildList()) {
-      if (!IsWritten(c, Options.Options)) continue;
-      PrepareLengths(c, Options.Options);
-      WriteRecord(c, Stream, Options.Options, buf);
-    }
+    for (TVXObj* c : X->GetChildList())
+      if (IsWritten(c, Options.Options)) writer.Write(c);
+    writer.Flush();
     Stream.SetSize(Stream.Position());
     return;
   }
   if (X->GetFlags() & ofNotSaved) return;
-  PrepareLengths(X, Options.Options);
-  WriteRecord(X, Stream, Options.Options, buf);
+  writer.Write(X);
+  writer.Flush();
 }
 
 bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {

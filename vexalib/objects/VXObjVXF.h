@@ -59,7 +59,10 @@ struct TStreamOptions {
 
 // Writes X and its descendants. A file object (VXF) writes its children and then cuts the
 // stream at the position reached. Objects with ofNotSaved are not written. FieldsLen of
-// every written object is counted on the way.
+// every written object is counted on the way. The records go out in blocks of about
+// 1 MiB; a record with children whose header went out before them gets its DataLen
+// written over afterwards, so the stream must be able to seek back (every stream but a
+// handle stream on a pipe).
 void SaveToStream(VXObju::TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options);
 
 // Reads the next record of Stream as a new child of P (made by P's Add, then moved to its

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vexalib/objects/VXRecTyp.h"
+#include "vexalib/objects/VXRecUtl.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
 
@@ -118,6 +119,21 @@ class TVList : public TVXObj {
   using TVXObj::TVXObj;
 };
 
+constexpr TVXRecID RSV = StrToVXRecID("RSV");
+
+// One 32-bit field and storage of its own beyond it: record length 200.
+class TVReserved : public TVXObj {
+  VX_CLASS(TVReserved, TVXObj);
+
+ public:
+  int32_t FA = 0;
+  static void DeclareProps(TypInfo::TPropDecl<TVReserved>& p) { p.Prop<&TVReserved::FA>("A"); }
+  int32_t GetMinRecLen() const override { return 200; }
+
+ protected:
+  using TVXObj::TVXObj;
+};
+
 // Any kind it does not know becomes a plain object of that record ID.
 class TVFile : public TVXObj {
   VX_CLASS(TVFile, TVXObj);
@@ -129,6 +145,7 @@ class TVFile : public TVXObj {
       case DAT: return TVData::Create(Parent, ID);
       case LST: return TVList::Create(Parent, ID);
       case FDT: return TVFileData::Create(Parent, ID);
+      case RSV: return TVReserved::Create(Parent, ID);
       default: return TVXObj::Create(Parent, ID);
     }
   }
@@ -295,6 +312,58 @@ TEST(VXFFormat, EachReadLeavesTheStreamBehindItsRecord) {
   // The rest is cut inside a record: the read error, and the stream behind what was read.
   EXPECT_THROW(LoadFromStream(File.get(), *m, o, obj), SysUtils::EReadError);
   EXPECT_EQ(m->Position(), int64_t(t.B.size()));
+}
+
+TEST(VXFFormat, LengthsOfRecordsWhoseHeaderWentOutBeforeTheirChildrenAreFilledIn) {
+  // The children's texts pass the writer's 1 MiB block, so the parent's header is in the
+  // stream before its DataLen is known; the second stream starts behind other bytes.
+  auto file = NewFile();
+  TVRec* top = AddRec(file.get(), 1, "top");
+  Stamp(top, fRec);
+  TBytes kids;
+  for (int k = 0; k < 3; ++k) {
+    const std::string text(500000, char('a' + k));
+    Stamp(AddRec(top, k, text), fRec);
+    kids.Header(REC, 48, fRec, 0, 48 + int32_t(text.size())).I32(k).I32(int32_t(text.size())).Str(text);
+  }
+  TVRec* last = AddRec(file.get(), 9, "");
+  Stamp(last, fRec);
+  TBytes topRec;
+  topRec.Header(REC, 48, fRec, int32_t(kids.B.size()), 51).I32(1).I32(3).Str("top").Str(kids.B);
+  TBytes lastRec;
+  lastRec.Header(REC, 48, fRec, 0, 48).I32(9).I32(0);
+  EXPECT_EQ(Save(file.get()), topRec.B + lastRec.B);
+  EXPECT_EQ(VXRecUtl::GetRecInt32(top->Rec(), VXRecTyp::rhDataLen), int32_t(kids.B.size()));
+  EXPECT_EQ(top->GetFieldsLen(), 51);
+
+  TOwned<Classes::TMemoryStream> m(Classes::TMemoryStream::Create());
+  m->WriteBuffer("PREFIX", 6);
+  TStreamOptions o;
+  SaveToStream(top, *m, o);
+  EXPECT_EQ(Contents(*m), "PREFIX" + topRec.B);
+  EXPECT_EQ(m->Position(), m->Size());
+}
+
+TEST(VXFFormat, StorageBeyondTheFieldsIsNotAnnouncedAsFieldArea) {
+  // A class whose record length holds more than its fields: FieldsLen counts the field
+  // bytes written, so the next record is read where it starts.
+  auto file = NewFile();
+  auto* r = dynamic_cast<TVReserved*>(file->Add(RSV));
+  r->FA = 5;
+  Stamp(r, fRec);
+  Stamp(AddRec(file.get(), 7, "x"), fRec);
+  file->CountFieldsLen(true);
+  const std::string bytes = Save(file.get());
+  TBytes t;
+  t.Header(RSV, 200, fRec, 0, 44).I32(5);
+  t.Header(REC, 48, fRec, 0, 49).I32(7).I32(1).Str("x");
+  EXPECT_EQ(bytes, t.B);
+  auto back = NewFile();
+  ASSERT_EQ(LoadInto(back.get(), bytes), 2);
+  EXPECT_EQ(dynamic_cast<TVReserved*>(back->GetChild(0))->FA, 5);
+  auto* x = dynamic_cast<TVRec*>(back->GetChild(1));
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->FB, "x");
 }
 
 TEST(VXFFormat, EmptyFileWritesNothingAndEmptyStreamAddsNothing) {

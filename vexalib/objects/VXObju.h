@@ -735,6 +735,12 @@ class TVXObj : public Classes::TComponent {
   double GetRecDouble(int Offset) const;
   void SetRecDouble(int Offset, double Value);
   std::string GetRecStr(int Offset) const;
+  // The same text in place, without a copy: valid until the block is grown or freed.
+  std::string_view GetRecStrView(int Offset) const {
+    CheckRecSize(Offset + 1);
+    const int len = FRec[Offset] < FRecSize - Offset - 1 ? FRec[Offset] : FRecSize - Offset - 1;
+    return std::string_view(reinterpret_cast<const char*>(FRec + Offset + 1), static_cast<std::size_t>(len));
+  }
   void SetRecStr(int Offset, std::string_view Text, int MaxLen);
   // A value kept in the record block at Offset in its first N bytes (the little-endian
   // layout of this platform, as the binary form has it: N = 10 keeps an 80-bit extended

@@ -20,6 +20,10 @@
 #include "vexalib/platform/LsFileExplorer.h"
 #include "vexalib/platform/SubClasser.h"
 #include "vexalib/platform/XStrGrid.h"
+#include "vexalib/report/AlPrev.h"
+#include "vexalib/report/AlPrevFr.h"
+#include "vexalib/report/AlRep.h"
+#include "vexalib/report/DrawMeta.h"
 #include "vexalib/serial/CommInt.h"
 #include "vexalib/ui/Language.h"
 #include "vexalib/ui/VXObjCtrl.h"
@@ -53,7 +57,11 @@ void RegisterPalette() {
   StrGrdEx::Register();
   // "Tesmar Freeware"
   CommInt::Register();
-  // "AlRep": the report engine registers its components here once it exists.
+  // "AlRep", and the report's page images and preview form for form files
+  AlRep::Register();
+  AlPrev::Register();
+  AlPrevFr::Register();
+  DrawMeta::Register();
   // "PB"
   PBBinHexEdit::Register();
   PBSpinEdit::Register();

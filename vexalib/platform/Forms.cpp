@@ -1,8 +1,10 @@
 #include "vexalib/platform/Forms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
+#include "vexalib/platform/Display.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Filer.h"
 #include "vexalib/platform/Menus.h"
@@ -17,9 +19,6 @@ using vexa::SysUtils::EInvalidOperation;
 namespace vexa::Forms {
 
 namespace {
-
-constexpr int32_t ScreenWidth = 1280;
-constexpr int32_t ScreenHeight = 1024;
 
 TForm* GMainForm = nullptr;
 std::string GTitle;
@@ -66,6 +65,7 @@ TForm::TForm(Classes::TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::ma
 
 TForm::~TForm() {
   // Freed without Free: leave the screen without calling anything virtual.
+  if (Display::TDisplay* d = Display::Active()) d->DestroyForm(this);
   Screen()->RemoveForm(this);
   if (GMainForm == this) GMainForm = nullptr;
 }
@@ -109,6 +109,7 @@ void TForm::BeforeDestruction() {
     if (Visible()) SetVisible(false);
   });
   Guarded("OnDestroy", [&] { DoDestroy(); });
+  if (Display::TDisplay* d = Display::Active()) d->DestroyForm(this);
   Screen()->RemoveForm(this);
   if (GMainForm == this) GMainForm = nullptr;
   FActiveControl = nullptr;
@@ -228,6 +229,8 @@ void TForm::FontChanged() {
 }
 
 void TForm::PlaceForm() {
+  const int32_t ScreenWidth = Screen()->Width();
+  const int32_t ScreenHeight = Screen()->Height();
   int32_t w = Width();
   int32_t h = Height();
   switch (FPosition) {
@@ -262,10 +265,12 @@ void TForm::SetVisible(bool Value) {
     AdjustSize();
     DoShow();
     inherited::SetVisible(true);
+    if (Display::TDisplay* d = Display::Active()) d->ShowForm(this);
     Screen()->SetActiveForm(this);
   } else {
     DoHide();
     inherited::SetVisible(false);
+    if (Display::TDisplay* d = Display::Active()) d->HideForm(this);
     Screen()->FormHidden(this);
   }
 }
@@ -491,7 +496,29 @@ TForm* TScreen::Forms(int Index) const {
 
 TWinControl* TScreen::ActiveControl() const { return FActiveForm ? FActiveForm->ActiveControl() : nullptr; }
 
+int32_t TScreen::Width() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().Width : 1280;
+}
+
+int32_t TScreen::Height() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().Height : 1024;
+}
+
+int32_t TScreen::PixelsPerInch() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().PixelsPerInch : 96;
+}
+
+TRect TScreen::WorkAreaRect() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().WorkArea : Rect(0, 0, 1280, 1024);
+}
+
 std::string TScreen::CursorName(TCursor Value) const {
+  for (const auto& C : FCursorImages)
+    if (C.Index == Value) return C.Name;
   static const char* const Names[] = {"crDefault",   "crNone",     "crArrow",     "crCross",   "crIBeam",
                                       "",            "crSizeNESW", "crSizeNS",    "crSizeNWSE", "crSizeWE",
                                       "crUpArrow",   "crHourGlass", "crDrag",     "crNoDrop",  "crHSplit",
@@ -500,6 +527,26 @@ std::string TScreen::CursorName(TCursor Value) const {
   int index = -Value;
   if (index < 0 || index >= int(std::size(Names))) return "";
   return Names[index];
+}
+
+void TScreen::SetCursorImage(TCursor Value, const std::string& Name, Graphics::TBitmap* Image,
+                             Graphics::TPoint HotSpot) {
+  System::TOwned<Graphics::TBitmap> Copy(Graphics::TBitmap::Create());
+  if (Image) Copy->Assign(Image);
+  for (auto& C : FCursorImages)
+    if (C.Index == Value) {
+      C.Name = Name;
+      C.Image = std::move(Copy);
+      C.HotSpot = HotSpot;
+      return;
+    }
+  FCursorImages.push_back(TCursorImage{Value, Name, std::move(Copy), HotSpot});
+}
+
+Graphics::TBitmap* TScreen::CursorImage(TCursor Value) const {
+  for (const auto& C : FCursorImages)
+    if (C.Index == Value) return C.Image.get();
+  return nullptr;
 }
 
 void TScreen::AddForm(TForm* AForm) {
@@ -557,5 +604,119 @@ void SetApplicationTitle(const std::string& ATitle) {
 }
 
 std::string ApplicationExeName() { return FileSys::GetModuleFileName(); }
+
+
+// ---------------------------------------------------------------------------------------
+// TScrollBox
+
+namespace {
+constexpr int32_t ScrollBarSize = 16;
+}
+
+void TControlScrollBar::SetRange(int32_t Value) {
+  FRange = std::max(0, Value);
+  FControl->UpdateScrollBars();
+}
+
+int32_t TControlScrollBar::MaxPosition() const noexcept {
+  const Graphics::TRect C = FControl->ClientRect();
+  return std::max(0, FRange - (FHorizontal ? C.Width() : C.Height()));
+}
+
+bool TControlScrollBar::IsScrollBarVisible() const noexcept {
+  const int32_t Size = FHorizontal ? FControl->Width() : FControl->Height();
+  return FRange > Size;
+}
+
+void TControlScrollBar::SetPosition(int32_t Value) {
+  Value = std::clamp(Value, 0, MaxPosition());
+  if (Value == FPosition) return;
+  const int32_t Delta = FPosition - Value;
+  FPosition = Value;
+  if (FHorizontal)
+    FControl->ScrollBy(Delta, 0);
+  else
+    FControl->ScrollBy(0, Delta);
+  FControl->Invalidate();
+}
+
+TScrollBox::TScrollBox(Classes::TComponent* AOwner)
+    : TWinControl(AOwner),
+      FHorz(TControlScrollBar::Create(this, true)),
+      FVert(TControlScrollBar::Create(this, false)) {
+  SetBounds(0, 0, 185, 41);
+  SetColor(Graphics::clBtnFace);
+}
+
+TScrollBox::~TScrollBox() = default;
+
+Graphics::TRect TScrollBox::ClientRect() const {
+  Graphics::TRect R = Graphics::Rect(0, 0, Width(), Height());
+  if (FVert && FVert->IsScrollBarVisible()) R.Right = std::max(0, R.Right - ScrollBarSize);
+  if (FHorz && FHorz->IsScrollBarVisible()) R.Bottom = std::max(0, R.Bottom - ScrollBarSize);
+  return R;
+}
+
+void TScrollBox::ScrollBy(int32_t DeltaX, int32_t DeltaY) {
+  if (DeltaX == 0 && DeltaY == 0) return;
+  DisableAlign();
+  for (int I = 0; I < ControlCount(); ++I) {
+    Controls::TControl* C = Controls(I);
+    C->SetBounds(C->Left() + DeltaX, C->Top() + DeltaY, C->Width(), C->Height());
+  }
+  EnableAlign();
+}
+
+void TScrollBox::UpdateScrollBars() {
+  if (FHorz->FPosition > FHorz->MaxPosition()) FHorz->SetPosition(FHorz->MaxPosition());
+  if (FVert->FPosition > FVert->MaxPosition()) FVert->SetPosition(FVert->MaxPosition());
+  Invalidate();
+}
+
+void TScrollBox::Resized() {
+  if (FHorz && FVert) UpdateScrollBars();
+  inherited::Resized();
+}
+
+void TScrollBox::Paint(Controls::TCanvas& ACanvas) {
+  const Graphics::TRect C = ClientRect();
+  auto Bar = [&](const TControlScrollBar& B, Graphics::TRect Track) {
+    ACanvas.Brush()->SetStyle(Graphics::bsSolid);
+    ACanvas.Brush()->SetColor(Graphics::clScrollBar);
+    ACanvas.FillRect(Track);
+    const int32_t Length = B.FHorizontal ? Track.Width() : Track.Height();
+    const int32_t Visible = B.FHorizontal ? C.Width() : C.Height();
+    const int32_t Thumb = std::max(8, Length * Visible / std::max(1, B.Range()));
+    const int32_t Start = (Length - Thumb) * B.Position() / std::max(1, B.MaxPosition());
+    Graphics::TRect T = Track;
+    if (B.FHorizontal) {
+      T.Left += Start;
+      T.Right = T.Left + Thumb;
+    } else {
+      T.Top += Start;
+      T.Bottom = T.Top + Thumb;
+    }
+    ACanvas.Brush()->SetColor(Graphics::clBtnFace);
+    ACanvas.Pen()->SetColor(Graphics::clBtnShadow);
+    ACanvas.Rectangle(T);
+  };
+  if (FVert->IsScrollBarVisible()) Bar(*FVert, Graphics::Rect(C.Right, 0, Width(), C.Bottom));
+  if (FHorz->IsScrollBarVisible()) Bar(*FHorz, Graphics::Rect(0, C.Bottom, C.Right, Height()));
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Beeps
+
+namespace {
+std::atomic<int> Beeps{0};
+}
+
+void MessageBeep(unsigned Type) {
+  (void)Type;
+  ++Beeps;
+}
+
+int MessageBeepCount() noexcept { return Beeps.load(); }
 
 }  // namespace vexa::Forms

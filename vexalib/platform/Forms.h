@@ -9,7 +9,7 @@
 //
 // Metrics: the caption bar is 20 pixels high (16 for tool windows), the frame 4 pixels
 // wide on each side; bsNone has neither. ClientOrigin is (frame, frame + caption).
-// The screen is 1280 x 1024 at 96 pixels per inch.
+// The screen is 1280 x 1024 at 96 pixels per inch, or what the active display says.
 #pragma once
 
 #include <memory>
@@ -224,15 +224,24 @@ class TScreen : public Classes::TComponent {
   TForm* Forms(int Index) const;
   TForm* ActiveForm() const noexcept { return FActiveForm; }
   Controls::TWinControl* ActiveControl() const;
-  int32_t Width() const noexcept { return 1280; }
-  int32_t Height() const noexcept { return 1024; }
-  int32_t PixelsPerInch() const noexcept { return 96; }
-  // The desktop work area (the screen less nothing on this platform).
-  Graphics::TRect WorkAreaRect() const noexcept { return Graphics::Rect(0, 0, 1280, 1024); }
+  // The display's metrics when one is active (Display.h), else 1280 x 1024 at 96 pixels
+  // per inch.
+  int32_t Width() const;
+  int32_t Height() const;
+  int32_t PixelsPerInch() const;
+  // The desktop work area (the screen less the panels a window manager reserves).
+  Graphics::TRect WorkAreaRect() const;
   Controls::TCursor Cursor() const noexcept { return FCursor; }
   void SetCursor(Controls::TCursor Value) { FCursor = Value; }
-  // Names of the known cursors by number ("crHourGlass"), or "" when unknown.
+  // Names of the known cursors by number ("crHourGlass"), or "" when unknown; a cursor
+  // installed with SetCursorImage has the name it was given.
   std::string CursorName(Controls::TCursor Value) const;
+  // Installs an application cursor (a positive number) with its name and image (copied;
+  // black and white on a transparent ground, HotSpot the point that aims).
+  void SetCursorImage(Controls::TCursor Value, const std::string& Name, Graphics::TBitmap* Image,
+                      Graphics::TPoint HotSpot);
+  // The image of an installed cursor, or null.
+  Graphics::TBitmap* CursorImage(Controls::TCursor Value) const;
   System::TNotifyEvent OnActiveFormChange;
 
  protected:
@@ -250,10 +259,22 @@ class TScreen : public Classes::TComponent {
   std::vector<TForm*> FActivation;  // forms in the order they were last active, latest last
   TForm* FActiveForm = nullptr;
   Controls::TCursor FCursor = Controls::crDefault;
+  struct TCursorImage {
+    Controls::TCursor Index;
+    std::string Name;
+    System::TOwned<Graphics::TBitmap> Image;
+    Graphics::TPoint HotSpot;
+  };
+  std::vector<TCursorImage> FCursorImages;
 };
 
 // The one screen of the process.
 TScreen* Screen();
+
+// The warning sound of a message type (MB_ICONEXCLAMATION ...). Headless there is no
+// sound; every call is counted so that tests can see it.
+void MessageBeep(unsigned Type);
+int MessageBeepCount() noexcept;
 
 // The application's main form (the first form created through CreateForm), its title
 // (the executable's name without extension until set) and the executable's name
@@ -303,5 +324,66 @@ T* CreateForm() {
   if (!MainForm()) SetMainForm(form);
   return form;
 }
+
+
+// ---------------------------------------------------------------------------------------
+// Scroll box
+
+// A scroll bar of a scroll box. Range is the extent of the content (0: no bar); the bar
+// shows when the range exceeds the client size, and Position runs from 0 to Range less
+// the client size (kept there). Moving the position moves the box's children the other
+// way, so that a child's Left and Top are where it shows in the client area.
+class TControlScrollBar : public Classes::TPersistent {
+  VX_CLASS(TControlScrollBar, Classes::TPersistent);
+
+ public:
+  int32_t Range() const noexcept { return FRange; }
+  void SetRange(int32_t Value);
+  int32_t Position() const noexcept { return FPosition; }
+  void SetPosition(int32_t Value);
+  int32_t Increment() const noexcept { return FIncrement; }
+  void SetIncrement(int32_t Value) { FIncrement = Value < 1 ? 1 : Value; }
+  // The largest position: the range less the client size, at least 0.
+  int32_t MaxPosition() const noexcept;
+  bool IsScrollBarVisible() const noexcept;
+
+ protected:
+  TControlScrollBar(class TScrollBox* AControl, bool AHorizontal) : FControl(AControl), FHorizontal(AHorizontal) {}
+
+ private:
+  friend class TScrollBox;
+  class TScrollBox* FControl;
+  bool FHorizontal;
+  int32_t FRange = 0;
+  int32_t FPosition = 0;
+  int32_t FIncrement = 8;
+};
+
+// A windowed control whose children scroll. The bars are 16 pixels and take their room
+// from the client area.
+class TScrollBox : public TWinControl {
+  VX_CLASS(TScrollBox, TWinControl);
+
+ public:
+  ~TScrollBox() override;
+  TControlScrollBar* HorzScrollBar() const noexcept { return FHorz.get(); }
+  TControlScrollBar* VertScrollBar() const noexcept { return FVert.get(); }
+  // Moves every child by (DeltaX, DeltaY).
+  void ScrollBy(int32_t DeltaX, int32_t DeltaY);
+  Graphics::TRect ClientRect() const override;
+
+ protected:
+  explicit TScrollBox(Classes::TComponent* AOwner);
+  // The background and the visible bars (a track with its thumb).
+  void Paint(Controls::TCanvas& ACanvas) override;
+  void Resized() override;
+
+ private:
+  friend class TControlScrollBar;
+  // Keeps both positions within their ranges.
+  void UpdateScrollBars();
+  System::TOwned<TControlScrollBar> FHorz;
+  System::TOwned<TControlScrollBar> FVert;
+};
 
 }  // namespace vexa::Forms

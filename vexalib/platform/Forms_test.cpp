@@ -515,4 +515,45 @@ TEST(FormsRender, AFormRendersToAPngOfItsSizeWithItsCaption) {
   EXPECT_EQ(cv.Pixel(4 + 220, 24 + 50), Graphics::ColorToRGB(Graphics::clBtnFace));
 }
 
+TEST(TScrollBox, PositionsStayWithinTheRangeAndMoveTheChildren) {
+  System::TOwned<TForm> form(TForm::Create(nullptr));
+  TScrollBox* box = TScrollBox::Create(form.get());
+  box->SetParent(form.get());
+  box->SetBounds(0, 0, 200, 100);
+  TWinControl* child = TScrollBox::Create(form.get());
+  child->SetParent(box);
+  child->SetBounds(10, 10, 500, 300);
+  // No range, no bar, no scrolling.
+  box->VertScrollBar()->SetPosition(50);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
+  EXPECT_EQ(box->ClientRect(), Graphics::Rect(0, 0, 200, 100));
+  box->HorzScrollBar()->SetRange(520);
+  box->VertScrollBar()->SetRange(320);
+  // Both bars show and take 16 pixels each from the client area.
+  EXPECT_EQ(box->ClientRect(), Graphics::Rect(0, 0, 184, 84));
+  box->VertScrollBar()->SetPosition(50);
+  box->HorzScrollBar()->SetPosition(1000);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 50);
+  EXPECT_EQ(box->HorzScrollBar()->Position(), 520 - 184);
+  EXPECT_EQ(child->Top(), 10 - 50);
+  EXPECT_EQ(child->Left(), 10 - (520 - 184));
+  // A shorter range pulls the position back, and the child with it.
+  box->VertScrollBar()->SetRange(100);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 16);
+  EXPECT_EQ(child->Top(), 10 - 16);
+}
+
+TEST(TScreen, KeepsInstalledCursorsByNumberAndName) {
+  System::TOwned<Graphics::TBitmap> image(Graphics::TBitmap::Create(32, 32));
+  Screen()->SetCursorImage(7, "PEN", image.get(), Graphics::Point(1, 30));
+  EXPECT_EQ(Screen()->CursorName(7), "PEN");
+  ASSERT_NE(Screen()->CursorImage(7), nullptr);
+  EXPECT_EQ(Screen()->CursorImage(7)->Width(), 32);
+  EXPECT_EQ(Screen()->CursorImage(8), nullptr);
+  EXPECT_EQ(Screen()->CursorName(crHourGlass), "crHourGlass");
+  const int beeps = MessageBeepCount();
+  MessageBeep(MB_ICONEXCLAMATION);
+  EXPECT_EQ(MessageBeepCount(), beeps + 1);
+}
+
 }  // namespace

@@ -40,7 +40,7 @@ struct TPaper {
   double WidthMm;
   double HeightMm;
 };
-constexpr TPaper Papers[] = {{210.0, 297.0}, {215.9, 279.4}};
+constexpr TPaper Papers[] = {{210.0, 297.0}, {215.9, 279.4}, {148.0, 210.0}, {215.9, 355.6}};
 
 int32_t MmToDots(double Mm, int32_t Dpi) noexcept { return static_cast<int32_t>(std::lround(Mm * Dpi / 25.4)); }
 

@@ -1,8 +1,8 @@
 // Printers: the printer, which prints to PDF.
 //
 // A print job is one PDF file written through cairo's PDF surface. The page is PageWidth x
-// PageHeight printer dots at XDPI x YDPI (300 x 300 unless set): A4 (the default) or
-// Letter, portrait or landscape; its size in points is the size in dots times 72 / DPI, and
+// PageHeight printer dots at XDPI x YDPI (300 x 300 unless set): A4 (the default),
+// Letter, A5 or Legal, portrait or landscape; its size in points is the size in dots times 72 / DPI, and
 // the canvas is scaled so that one canvas pixel is one printer dot. The whole page is
 // printable: the printing offsets are 0. Fonts are laid out at YDPI.
 //
@@ -37,7 +37,7 @@ class EPrinter : public System::Exception {
 };
 
 VX_ENUM(TPrinterOrientation, poPortrait, poLandscape)
-VX_ENUM(TPaperSize, paA4, paLetter)
+VX_ENUM(TPaperSize, paA4, paLetter, paA5, paLegal)
 
 // The name of the printer that writes PDF files; always the first of Printers().
 constexpr const char* PdfFilePrinterName = "PDF file";

@@ -102,6 +102,8 @@ TEST(Printers, ATwoPageJobWritesAPdfWithTwoPagesOfThePageSize) {
       {paA4, poPortrait, 300, 2480, 3508},
       {paA4, poLandscape, 300, 3508, 2480},
       {paLetter, poPortrait, 300, 2550, 3300},
+      {paA5, poPortrait, 300, 1748, 2480},
+      {paLegal, poLandscape, 300, 4200, 2550},
       {paA4, poPortrait, 150, 1240, 1754},
   };
   for (const auto& Case : Cases) {

@@ -462,6 +462,11 @@ void TFileStream::WriteAt(const char* Data, int64_t Count, int64_t Offset) {
     Count -= N;
     Offset += N;
   }
+  if (FWriteBehind && Offset - FWrittenBehind >= WriteBehindStep) {
+    // Only starts the write-out: a failure shows in the fsync that makes the file durable.
+    ::sync_file_range(FHandle, FWrittenBehind, Offset - FWrittenBehind, SYNC_FILE_RANGE_WRITE);
+    FWrittenBehind = Offset;
+  }
 }
 
 int64_t TFileStream::ReadAt(char* Data, int64_t Count, int64_t Offset) {
@@ -512,6 +517,14 @@ int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
   if (!FBuffer) FBuffer.reset(new char[BufferSize]);
   const char* In = static_cast<const char*>(Buffer);
   int32_t Done = 0;
+  if (Count >= BufferSize && FDirtyHi <= FDirtyLo) {
+    // A block as large as the buffer goes straight to the file; what the buffer mirrors
+    // may no longer be the file's.
+    WriteAt(In, Count, FPosition);
+    FPosition += Count;
+    DropBuffer();
+    return Count;
+  }
   while (Done < Count) {
     if (FBufLen == 0) FBufStart = FPosition;
     const int64_t Off = FPosition - FBufStart;

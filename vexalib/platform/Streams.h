@@ -184,6 +184,12 @@ class TFileStream : public THandleStream {
   // Handle() can be used directly. Raises EWriteError naming the file.
   void Flush();
   const std::string& FileName() const noexcept { return FFileName; }
+  // For a file that is synced once complete (the temporary file of a replacement): the
+  // disk starts on each WriteBehindStep bytes as soon as they are written, so that the
+  // final fsync waits only for the last of them. Off by default; the data is not durable
+  // before that fsync either way.
+  static constexpr int64_t WriteBehindStep = 4 << 20;
+  void SetWriteBehind(bool Value) noexcept { FWriteBehind = Value; }
 
  private:
   void FlushBuffer();
@@ -202,6 +208,8 @@ class TFileStream : public THandleStream {
   int32_t FBufLen = 0;
   int32_t FDirtyLo = 0;
   int32_t FDirtyHi = 0;
+  bool FWriteBehind = false;
+  int64_t FWrittenBehind = 0;  // the file's bytes before this offset are on their way to the disk
 };
 
 }  // namespace vexa::Classes

@@ -236,9 +236,10 @@ struct TOp {
 
 // Runs Ops on a file stream and on a memory stream side by side and compares every
 // result, then the file's contents.
-void RunAgainstModel(const std::string& FileName, const std::vector<TOp>& Ops) {
+void RunAgainstModel(const std::string& FileName, const std::vector<TOp>& Ops, bool WriteBehind = false) {
   TMemoryStream Model;
   auto File = std::make_unique<TFileStream>(FileName, fmCreate);
+  File->SetWriteBehind(WriteBehind);
   std::vector<char> Data, Got, Want;
   for (std::size_t I = 0; I < Ops.size(); ++I) {
     const TOp& Op = Ops[I];
@@ -303,6 +304,18 @@ TEST_F(StreamsTest, FileStreamMatchesMemoryModelOnScriptedOperations) {
                       {'r', 30, 0},          {'w', 5, 0},             {'z', 998, 0},
                       {'w', 4, 0},           {'s', 0, soBeginning},   {'r', 2000, 0},
                   });
+}
+
+TEST_F(StreamsTest, FileStreamWritingBehindMatchesMemoryModel) {
+  // Blocks of 1 MiB as a VXF save writes them, past several write-behind steps, with
+  // lengths put in behind the part already on its way to the disk.
+  constexpr int64_t M1 = 1 << 20;
+  std::vector<TOp> Ops = {{'w', 100, 0}};
+  for (int I = 0; I < 10; ++I) Ops.push_back({'w', M1, 0});
+  Ops.insert(Ops.end(), {{'s', 28, soBeginning}, {'w', 4, 0}, {'s', 0, soEnd},  {'w', 3 * M1 + 17, 0},
+                         {'s', 5 * M1, soBeginning}, {'w', 4, 0}, {'s', 0, soEnd}, {'w', 200, 0},
+                         {'f', 0, 0}, {'s', 0, soBeginning}, {'r', 300, 0}, {'S', 0, 0}});
+  RunAgainstModel(Path("behind.dat"), Ops, true);
 }
 
 TEST_F(StreamsTest, FileStreamMatchesMemoryModelOnRandomOperations) {

@@ -94,15 +94,25 @@ struct TPropInfo {
   TClass DeclaringClass = nullptr;
   int32_t (*GetOrd)(const TObject*) = nullptr;
   void (*SetOrd)(TObject*, int32_t) = nullptr;
+  // Writes the ordinal value at the pointer as 4 bytes, little-endian; the binary form of a
+  // narrower type is the first 1 or 2 of them.
+  void (*GetOrdBinary)(const TObject*, uint8_t*) = nullptr;
   long double (*GetFloat)(const TObject*) = nullptr;
   void (*SetFloat)(TObject*, long double) = nullptr;
   // Sets a float from its binary form (4, 8 or 10 bytes, the 8-byte integer of comp and
   // the scaled 8-byte integer of currency, little-endian) straight into the member's type.
   void (*SetFloatBinary)(TObject*, const uint8_t*) = nullptr;
+  // The mirror of SetFloatBinary: writes the float's binary form at the pointer straight
+  // from the member's type, without a long double between.
+  void (*GetFloatBinary)(const TObject*, uint8_t*) = nullptr;
   std::string (*GetStr)(const TObject*) = nullptr;
   // The characters of a text field in place, without a copy (a field of std::string or a
   // short string); null for other text properties, which GetStr reads.
   std::string_view (*GetStrView)(const TObject*) = nullptr;
+  // Writes a short string's binary form at the pointer (the length byte, the characters
+  // and zero filler: N + 1 bytes) without a std::string between; set for every short-string
+  // property, a getter that returns its value included.
+  void (*GetShortStrBinary)(const TObject*, uint8_t*) = nullptr;
   void (*SetStr)(TObject*, const std::string&) = nullptr;
   TMethod (*GetMethod)(const TObject*) = nullptr;
   void (*SetMethod)(TObject*, const TMethod&) = nullptr;
@@ -328,12 +338,20 @@ struct TFloatKind {
     std::memcpy(&v, b, F == ftSingle ? 4 : F == ftDouble ? 8 : 10);
     return v;
   }
+  // From the member's bytes (taken by reference: an extended value is not loaded and
+  // stored again on its way).
+  static void ToBinary(const T& v, uint8_t* b) noexcept { std::memcpy(b, &v, F == ftSingle ? 4 : F == ftDouble ? 8 : 10); }
 };
 // The little-endian 8-byte integer at b.
 inline int64_t Int64FromBinary(const uint8_t* b) noexcept {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
   return static_cast<int64_t>(v);
+}
+// The 8-byte integer v at b, little-endian.
+inline void Int64ToBinary(int64_t v, uint8_t* b) noexcept {
+  const auto u = static_cast<uint64_t>(v);
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
 }
 template <> struct TKindOf<float> : TFloatKind<float, ftSingle> {};
 template <> struct TKindOf<double> : TFloatKind<double, ftDouble> {};
@@ -352,6 +370,7 @@ struct TKindOf<System::Comp> {
   static long double ToFloat(System::Comp v) noexcept { return static_cast<long double>(v.Value); }
   static System::Comp FromFloat(long double v) noexcept { return System::Comp(RoundToInt64(v)); }
   static System::Comp FromBinary(const uint8_t* b) noexcept { return System::Comp(Int64FromBinary(b)); }
+  static void ToBinary(const System::Comp& v, uint8_t* b) noexcept { Int64ToBinary(v.Value, b); }
 };
 template <>
 struct TKindOf<System::Currency> {
@@ -367,6 +386,8 @@ struct TKindOf<System::Currency> {
   static System::Currency FromBinary(const uint8_t* b) noexcept {
     return System::Currency::FromScaled(Int64FromBinary(b));
   }
+  // The scaled integer itself: the value times 10000 with nothing to round.
+  static void ToBinary(const System::Currency& v, uint8_t* b) noexcept { Int64ToBinary(v.Scaled, b); }
 };
 
 template <int N>
@@ -378,6 +399,20 @@ struct TKindOf<System::ShortString<N>> {
   }
   static std::string ToStr(const System::ShortString<N>& v) { return v.Str(); }
   static System::ShortString<N> FromStr(const std::string& v) { return System::ShortString<N>(v); }
+  // The bytes after a short string's text are zero, so its N + 1 bytes go as they are.
+  static void ToBinary(const System::ShortString<N>& v, uint8_t* b) noexcept {
+    b[0] = static_cast<uint8_t>(v.Length());
+    std::memcpy(b + 1, v.Data(), N);
+  }
+  // The same from the characters a getter lends (see TMethodAccess), cut to N.
+  static std::string_view Cut(std::string_view v) noexcept { return v.size() > std::size_t(N) ? v.substr(0, N) : v; }
+  static std::string ToStr(std::string_view v) { return std::string(Cut(v)); }
+  static void ToBinary(std::string_view v, uint8_t* b) noexcept {
+    v = Cut(v);
+    b[0] = static_cast<uint8_t>(v.size());
+    std::memcpy(b + 1, v.data(), v.size());
+    std::memset(b + 1 + v.size(), 0, N - v.size());
+  }
 };
 template <>
 struct TKindOf<std::string> {
@@ -491,10 +526,32 @@ struct TGetterPtr<R (C::*)() const noexcept> {
   using Value = std::remove_cvref_t<R>;
 };
 
+template <class S>
+struct TSetterArg;
+template <class SC, class R, class A>
+struct TSetterArg<R (SC::*)(A)> {
+  using Type = std::remove_cvref_t<A>;
+};
+template <class SC, class R, class A>
+struct TSetterArg<R (SC::*)(A) noexcept> {
+  using Type = std::remove_cvref_t<A>;
+};
+
+// The value type of a getter/setter pair: the getter's, or the setter's where the getter
+// lends the characters of a short string (returns std::string_view) instead of a copy.
+template <class G, auto Setter>
+struct TPairValue {
+  using Type = G;
+};
+template <auto Setter>
+struct TPairValue<std::string_view, Setter> {
+  using Type = typename TSetterArg<decltype(Setter)>::Type;
+};
+
 template <auto Getter, auto Setter>
 struct TMethodAccess {
   using C = typename TGetterPtr<decltype(Getter)>::Class;
-  using T = typename TGetterPtr<decltype(Getter)>::Value;
+  using T = typename TPairValue<typename TGetterPtr<decltype(Getter)>::Value, Setter>::Type;
   static decltype(auto) Get(const TObject* o) { return (static_cast<const C*>(o)->*Getter)(); }
   template <class V>
   static void Set(TObject* o, V&& v) {
@@ -524,6 +581,10 @@ void FillAccessors(TPropInfo& AInfo) {
   constexpr TTypeKind kind = K::Kind;
   if constexpr (IsOrdinalKind(kind)) {
     AInfo.GetOrd = [](const TObject* o) -> int32_t { return K::ToOrd(Acc::Get(o)); };
+    AInfo.GetOrdBinary = [](const TObject* o, uint8_t* b) {
+      const auto v = static_cast<uint32_t>(K::ToOrd(Acc::Get(o)));
+      for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    };
     if constexpr (Acc::CanSet) AInfo.SetOrd = [](TObject* o, int32_t v) { Acc::Set(o, K::FromOrd(v)); };
   } else if constexpr (kind == tkFloat) {
     AInfo.GetFloat = [](const TObject* o) -> long double { return K::ToFloat(Acc::Get(o)); };
@@ -531,9 +592,15 @@ void FillAccessors(TPropInfo& AInfo) {
       AInfo.SetFloat = [](TObject* o, long double v) { Acc::Set(o, K::FromFloat(v)); };
       AInfo.SetFloatBinary = [](TObject* o, const uint8_t* b) { Acc::Set(o, K::FromBinary(b)); };
     }
+    AInfo.GetFloatBinary = [](const TObject* o, uint8_t* b) { K::ToBinary(Acc::Get(o), b); };
   } else if constexpr (IsStringKind(kind)) {
     AInfo.GetStr = [](const TObject* o) -> std::string { return K::ToStr(Acc::Get(o)); };
-    if constexpr (std::is_lvalue_reference_v<decltype(Acc::Get(nullptr))>) {
+    if constexpr (kind == tkString)
+      AInfo.GetShortStrBinary = [](const TObject* o, uint8_t* b) { K::ToBinary(Acc::Get(o), b); };
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(Acc::Get(nullptr))>, std::string_view>) {
+      static_assert(kind == tkString, "a getter lends the characters of a short string only");
+      AInfo.GetStrView = [](const TObject* o) -> std::string_view { return K::Cut(Acc::Get(o)); };
+    } else if constexpr (std::is_lvalue_reference_v<decltype(Acc::Get(nullptr))>) {
       if constexpr (std::is_same_v<T, std::string>)
         AInfo.GetStrView = [](const TObject* o) -> std::string_view { return Acc::Get(o); };
       else if constexpr (requires(const T& v) { v.Data(); v.Length(); })
@@ -581,7 +648,9 @@ class TPropDecl : public TPropDeclBase {
   void Prop(std::string_view AName) {
     detail::FillAccessors<detail::TFieldAccess<Member>>(NewEntry(AName));
   }
-  // A property read by a const getter and written by a setter (nullptr: read-only).
+  // A property read by a const getter and written by a setter (nullptr: read-only). A
+  // short string's getter may lend its characters as a std::string_view (valid until the
+  // object changes); the setter's parameter then gives the type.
   template <auto Getter, auto Setter>
   void Prop(std::string_view AName) {
     detail::FillAccessors<detail::TMethodAccess<Getter, Setter>>(NewEntry(AName));
