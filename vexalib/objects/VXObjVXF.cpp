@@ -416,7 +416,11 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
   if (fieldsLen > VXRecTyp::VXRecHeaderLen && fieldsEnd > W.Size()) ReadError();
   // A FieldsLen below 40 (a negative limit) reads all the class's fields.
   const int limit = fieldsLen < VXRecTyp::VXRecHeaderLen ? -1 : fieldsLen - VXRecTyp::VXRecHeaderLen;
-  const int consumed = PropUtl::ClassReadPropsFromStream(X, FirstPropIndex(X), limit, W);
+  // The field area is decoded where it lies in the read buffer when it is there whole.
+  const uint8_t* area = limit > 0 ? W.Take(static_cast<std::size_t>(limit)) : nullptr;
+  const int consumed =
+      area ? PropUtl::ClassReadPropsFromMemory(X, FirstPropIndex(X), limit, area, static_cast<std::size_t>(limit), W)
+           : PropUtl::ClassReadPropsFromStream(X, FirstPropIndex(X), limit, W);
   // A field area longer than the class's fields (a newer class, an unknown kind): the rest
   // is skipped, so that the data part starts where the record says.
   if (limit > 0 && consumed < limit) W.SetPosition(fieldsEnd);
