@@ -509,6 +509,9 @@ struct TFieldPlan {
   std::vector<TReadStep> Reads;   // the same properties as read
   std::vector<int> FixedFrom;     // the fixed bytes (sizes) of the steps from i on
   std::vector<int> LongStrings;   // the indexes of the long-string steps
+  // The end of the run of fixed-size fields from i on: the index of the next long string
+  // or property without a binary form at or after i, or the count.
+  std::vector<int> RunEnd;
 };
 
 // An ordinal's binary getter writes 4 bytes however narrow the field: a buffer made for
@@ -558,6 +561,12 @@ const TFieldPlan& PlanOf(const TPropList& List) {
     plan.FixedFrom.assign(plan.Steps.size() + 1, 0);
     for (std::size_t i = plan.Steps.size(); i-- > 0;)
       plan.FixedFrom[i] = plan.FixedFrom[i + 1] + std::max(plan.Steps[i].Size, 0);
+    plan.RunEnd.assign(plan.Steps.size() + 1, static_cast<int>(plan.Steps.size()));
+    for (std::size_t i = plan.Steps.size(); i-- > 0;) {
+      const TReadOp op = plan.Reads[i].Op;
+      const bool fixed = op != TReadOp::Unsupported && op != TReadOp::LongStr && op != TReadOp::LongStrView;
+      plan.RunEnd[i] = fixed ? plan.RunEnd[i + 1] : static_cast<int>(i);
+    }
     it = plans.emplace(&List, std::move(plan)).first;
   }
   lastList = &List;
@@ -595,12 +604,13 @@ class TFieldSource {
     return r;
   }
   // The next Count bytes in place when they are held, consumed; else null, nothing consumed.
-  const char* TakeHeld(std::size_t Count) {
+  const uint8_t* TakeHeldBytes(std::size_t Count) {
     if (Count > FLen - FPos) return nullptr;
     const uint8_t* r = FIn + FPos;
     FPos += Count;
-    return reinterpret_cast<const char*>(r);
+    return r;
   }
+  const char* TakeHeld(std::size_t Count) { return reinterpret_cast<const char*>(TakeHeldBytes(Count)); }
   // The next Count bytes into Dest: the part held, then the rest straight from the stream.
   void TakeInto(char* Dest, std::size_t Count) {
     const std::size_t held = std::min(FLen - FPos, Count);
@@ -905,79 +915,103 @@ int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream
 
 namespace {
 
+// Sets the fixed-size field of Step from its bytes at In.
+inline void ReadFixed(const TReadStep& Step, TObject* Obj, const uint8_t* In) {
+  int32_t v;
+  switch (Step.Op) {
+    case TReadOp::Ord1:
+      v = In[0];
+      break;
+    case TReadOp::Ord2:
+      v = GetLEAs<uint16_t>(In);
+      break;
+    case TReadOp::Ord4:
+      v = static_cast<int32_t>(GetLEAs<uint32_t>(In));
+      break;
+    case TReadOp::FloatBinary:
+    case TReadOp::ShortStrBinary:
+      Step.Set.SetBinary(Obj, In);
+      return;
+    case TReadOp::FloatValue:
+      Step.Set.SetFloat(Obj, FloatFromBinary(Step.FloatType, In));
+      return;
+    case TReadOp::ShortStr: {
+      const int len = In[0] < Step.MaxLength ? In[0] : Step.MaxLength;
+      TTextScratch scratch;
+      std::string& s = scratch.Text();
+      s.assign(reinterpret_cast<const char*>(In + 1), static_cast<std::size_t>(len));
+      Step.Set.SetStr(Obj, s);
+      return;
+    }
+    default:  // Skip
+      return;
+  }
+  if (v >= Step.Min && v <= Step.Max) Step.Set.SetOrd(Obj, v);
+}
+
+// Reads the long-string field of Step.
+void ReadLongStr(const TReadStep& Step, TObject* Obj, TFieldSource& Src) {
+  const auto len = static_cast<int32_t>(GetLEAs<uint32_t>(Src.Take(4)));
+  const std::size_t n = len > 0 ? static_cast<std::size_t>(len) : 0;
+  // The characters in place when they are held: a setter of its own takes them from there.
+  if (Step.Op == TReadOp::LongStrView) {
+    if (const char* held = Src.TakeHeld(n)) {
+      Step.Set.SetView(Obj, std::string_view(held, n));
+      return;
+    }
+  }
+  // The length comes from outside: check it against what the stream holds before taking
+  // memory for it.
+  if (n > 0 && len > Src.Left()) throw SysUtils::EReadError("Stream read error");
+  TTextScratch scratch;
+  std::string& s = scratch.Text();
+  s.resize(n);
+  Src.TakeInto(s.data(), n);
+  if (Step.Op == TReadOp::LongStrView)
+    Step.Set.SetView(Obj, s);
+  else if (Step.Set.SetStr)
+    Step.Set.SetStr(Obj, s);
+}
+
 // Reads the fields from First on out of Src. A positive Limit stops the read after the
 // whole field that reaches it (Limit less the sizes read falls below 1); a negative one
 // reads to the end of the list. Returns the bytes consumed.
+//
+// A run of fixed-size fields whose bytes are all held, and inside which the Limit does not
+// stop the read, is decoded in one pass from those bytes; a field alone otherwise.
 int ReadFields(const TFieldPlan& Plan, TObject* Obj, int First, int Limit, TFieldSource& Src) {
   const int64_t stop = Limit > 0 ? Limit : INT64_MAX;
   const TReadStep* const steps = Plan.Reads.data();
+  const int* const fixedFrom = Plan.FixedFrom.data();
+  const int* const runEnd = Plan.RunEnd.data();
   const int count = static_cast<int>(Plan.Reads.size());
-  for (int i = First; i < count; ++i) {
-    const TReadStep& step = steps[i];
-    switch (step.Op) {
-      case TReadOp::Unsupported:
-        StepSize(Plan.Steps[static_cast<std::size_t>(i)]);
-        throw EUnsupportedTypeKind("ClassReadPropsFromStream " + std::to_string(int(step.Prop->Kind())));
-      case TReadOp::Skip:
-        Src.Take(static_cast<std::size_t>(step.Size));
-        break;
-      case TReadOp::Ord1: {
-        const int32_t v = *Src.Take(1);
-        if (v >= step.Min && v <= step.Max) step.Set.SetOrd(Obj, v);
-        break;
-      }
-      case TReadOp::Ord2: {
-        const int32_t v = GetLEAs<uint16_t>(Src.Take(2));
-        if (v >= step.Min && v <= step.Max) step.Set.SetOrd(Obj, v);
-        break;
-      }
-      case TReadOp::Ord4: {
-        const auto v = static_cast<int32_t>(GetLEAs<uint32_t>(Src.Take(4)));
-        if (v >= step.Min && v <= step.Max) step.Set.SetOrd(Obj, v);
-        break;
-      }
-      case TReadOp::FloatBinary:
-      case TReadOp::ShortStrBinary:
-        step.Set.SetBinary(Obj, Src.Take(static_cast<std::size_t>(step.Size)));
-        break;
-      case TReadOp::FloatValue:
-        step.Set.SetFloat(Obj, FloatFromBinary(step.FloatType, Src.Take(static_cast<std::size_t>(step.Size))));
-        break;
-      case TReadOp::ShortStr: {
-        const uint8_t* buf = Src.Take(static_cast<std::size_t>(step.Size));
-        const int len = buf[0] < step.MaxLength ? buf[0] : step.MaxLength;
-        TTextScratch scratch;
-        std::string& s = scratch.Text();
-        s.assign(reinterpret_cast<const char*>(buf + 1), static_cast<std::size_t>(len));
-        step.Set.SetStr(Obj, s);
-        break;
-      }
-      case TReadOp::LongStrView:
-      case TReadOp::LongStr: {
-        const auto len = static_cast<int32_t>(GetLEAs<uint32_t>(Src.Take(4)));
-        const std::size_t n = len > 0 ? static_cast<std::size_t>(len) : 0;
-        // The characters in place when they are held: a setter of its own takes them from
-        // there.
-        if (step.Op == TReadOp::LongStrView) {
-          if (const char* held = Src.TakeHeld(n)) {
-            step.Set.SetView(Obj, std::string_view(held, n));
-            break;
+  int i = First;
+  while (i < count) {
+    const int end = runEnd[i];
+    if (end > i) {
+      const auto bytes = static_cast<std::size_t>(fixedFrom[i] - fixedFrom[end]);
+      const int lastSize = steps[end - 1].Size;
+      if (Src.Consumed() + static_cast<int64_t>(bytes) - lastSize < stop) {
+        if (const uint8_t* in = Src.TakeHeldBytes(bytes)) {
+          for (; i < end; ++i) {
+            ReadFixed(steps[i], Obj, in);
+            in += steps[i].Size;
           }
+          if (Src.Consumed() >= stop) break;
+          continue;
         }
-        // The length comes from outside: check it against what the stream holds before
-        // taking memory for it.
-        if (n > 0 && len > Src.Left()) throw SysUtils::EReadError("Stream read error");
-        TTextScratch scratch;
-        std::string& s = scratch.Text();
-        s.resize(n);
-        Src.TakeInto(s.data(), n);
-        if (step.Op == TReadOp::LongStrView)
-          step.Set.SetView(Obj, s);
-        else if (step.Set.SetStr)
-          step.Set.SetStr(Obj, s);
-        break;
       }
     }
+    const TReadStep& step = steps[i];
+    if (step.Op == TReadOp::Unsupported) {
+      StepSize(Plan.Steps[static_cast<std::size_t>(i)]);
+      throw EUnsupportedTypeKind("ClassReadPropsFromStream " + std::to_string(int(step.Prop->Kind())));
+    }
+    if (step.Op == TReadOp::LongStr || step.Op == TReadOp::LongStrView)
+      ReadLongStr(step, Obj, Src);
+    else
+      ReadFixed(step, Obj, Src.Take(static_cast<std::size_t>(step.Size)));
+    ++i;
     if (Src.Consumed() >= stop) break;
   }
   return Src.Finish();
