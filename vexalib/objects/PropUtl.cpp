@@ -403,10 +403,115 @@ void PutLEAs(uint8_t* AOut, T AValue) {
     PutLE(AOut, static_cast<uint64_t>(AValue), sizeof AValue);
 }
 
+// The little-endian value of fixed size at AIn.
+template <class T>
+T GetLEAs(const uint8_t* AIn) {
+  if constexpr (std::endian::native == std::endian::little) {
+    T v;
+    std::memcpy(&v, AIn, sizeof v);
+    return v;
+  } else {
+    return static_cast<T>(GetLE(AIn, sizeof(T)));
+  }
+}
+
+// How a property's value is read, the mirror of TWriteOp. Ord1 to Ord4 set values within
+// [Min, Max] (an enumeration's range; the whole int32 range for other ordinals); Skip
+// takes the bytes of a field that is not set (no setter, a method); FloatBinary,
+// ShortStrBinary and LongStrView hand the bytes in place to the property's own binary
+// setter; FloatValue, ShortStr and LongStr are for a property made by hand without one.
+enum class TReadOp : uint8_t { Unsupported, Skip, Ord1, Ord2, Ord4, FloatBinary, FloatValue, ShortStrBinary, ShortStr,
+                               LongStrView, LongStr };
+
+// What reading needs of one property, worked out once per class: the setter of its op
+// copied out of the property entry, so the loop touches only the plan.
+struct TReadStep {
+  TReadOp Op = TReadOp::Unsupported;
+  TFloatType FloatType = ftDouble;  // FloatValue
+  uint8_t MaxLength = 0;            // ShortStr
+  int Size = 0;                     // the fixed bytes taken (a long string's 4-byte length)
+  int32_t Min = INT32_MIN, Max = INT32_MAX;
+  union {
+    void (*SetOrd)(TObject*, int32_t);
+    void (*SetBinary)(TObject*, const uint8_t*);
+    void (*SetFloat)(TObject*, long double);
+    void (*SetStr)(TObject*, const std::string&);
+    void (*SetView)(TObject*, std::string_view);
+  } Set{nullptr};
+  PPropInfo Prop = nullptr;
+};
+
+TReadStep ReadStepOf(const TFieldStep& Step) {
+  TReadStep r;
+  r.Prop = Step.Prop;
+  r.Size = Step.Size;
+  if (Step.Size < 0) return r;
+  PPropInfo p = Step.Prop;
+  const TTypeKind kind = Step.Kind;
+  if (IsOrdinal(kind)) {
+    if (!p->SetOrd) {
+      r.Op = TReadOp::Skip;
+      return r;
+    }
+    r.Op = Step.Size == 1 ? TReadOp::Ord1 : Step.Size == 2 ? TReadOp::Ord2 : TReadOp::Ord4;
+    r.Set.SetOrd = p->SetOrd;
+    if (kind == tkEnumeration) {
+      r.Min = p->PropType->MinValue;
+      r.Max = p->PropType->MaxValue;
+    }
+    return r;
+  }
+  switch (kind) {
+    case tkFloat:
+      if (p->SetFloatBinary) {
+        r.Op = TReadOp::FloatBinary;
+        r.Set.SetBinary = p->SetFloatBinary;
+      } else if (p->SetFloat) {
+        r.Op = TReadOp::FloatValue;
+        r.FloatType = p->PropType->FloatType;
+        r.Set.SetFloat = p->SetFloat;
+      } else {
+        r.Op = TReadOp::Skip;
+      }
+      return r;
+    case tkString:
+      if (p->SetShortStrBinary) {
+        r.Op = TReadOp::ShortStrBinary;
+        r.Set.SetBinary = p->SetShortStrBinary;
+      } else if (p->SetStr) {
+        r.Op = TReadOp::ShortStr;
+        r.MaxLength = p->PropType->MaxLength;
+        r.Set.SetStr = p->SetStr;
+      } else {
+        r.Op = TReadOp::Skip;
+      }
+      return r;
+    case tkMethod:
+      r.Op = TReadOp::Skip;
+      return r;
+    case tkLString:
+    case tkWString:
+      if (p->SetStrView) {
+        r.Op = TReadOp::LongStrView;
+        r.Set.SetView = p->SetStrView;
+      } else {
+        r.Op = TReadOp::LongStr;
+        r.Set.SetStr = p->SetStr;  // may be null: the text is taken and dropped
+      }
+      return r;
+    default:
+      return r;
+  }
+}
+
 struct TFieldPlan {
   std::vector<TFieldStep> Steps;  // one per property of the list
+  std::vector<TReadStep> Reads;   // the same properties as read
   std::vector<int> FixedFrom;     // the fixed bytes (sizes) of the steps from i on
   std::vector<int> LongStrings;   // the indexes of the long-string steps
+  // The end of the run of fixed-size fields from i on: the index of the next long string
+  // or property without a binary form at or after i, or the count.
+  std::vector<int> RunEnd;
 };
 
 // An ordinal's binary getter writes 4 bytes however narrow the field: a buffer made for
@@ -451,10 +556,17 @@ const TFieldPlan& PlanOf(const TPropList& List) {
       step.Binary = BinaryGetterOf(step);
       if (step.Op == TWriteOp::LongStr) plan.LongStrings.push_back(static_cast<int>(plan.Steps.size()));
       plan.Steps.push_back(step);
+      plan.Reads.push_back(ReadStepOf(step));
     }
     plan.FixedFrom.assign(plan.Steps.size() + 1, 0);
     for (std::size_t i = plan.Steps.size(); i-- > 0;)
       plan.FixedFrom[i] = plan.FixedFrom[i + 1] + std::max(plan.Steps[i].Size, 0);
+    plan.RunEnd.assign(plan.Steps.size() + 1, static_cast<int>(plan.Steps.size()));
+    for (std::size_t i = plan.Steps.size(); i-- > 0;) {
+      const TReadOp op = plan.Reads[i].Op;
+      const bool fixed = op != TReadOp::Unsupported && op != TReadOp::LongStr && op != TReadOp::LongStrView;
+      plan.RunEnd[i] = fixed ? plan.RunEnd[i + 1] : static_cast<int>(i);
+    }
     it = plans.emplace(&List, std::move(plan)).first;
   }
   lastList = &List;
@@ -465,65 +577,83 @@ const TFieldPlan& PlanOf(const TPropList& List) {
 // The size of a step, raising for a kind without a binary form as GetTypeSize does.
 int StepSize(const TFieldStep& Step) { return Step.Size >= 0 ? Step.Size : GetTypeSize(Step.Prop->PropType); }
 
-// The field bytes a read takes from a stream: up to 512 bytes of the field area are read
-// ahead in one piece and the fields are decoded from memory; what lies past them comes
-// from the stream as it is needed. Finish puts the stream back behind the bytes consumed,
-// so its position, the fields set and the errors raised are those of reading field by
-// field.
+// The field bytes a read takes: a piece held in memory (the field area, read ahead from
+// the stream here or already taken from it by the caller), from which the fields are
+// decoded in place; what lies past it comes from the stream as it is needed. Finish puts
+// the stream back behind the bytes consumed, so its position, the fields set and the
+// errors raised are those of reading field by field.
 class TFieldSource {
  public:
-  TFieldSource(Classes::TStream& AStream, int64_t AReadAhead) : FStream(AStream) {
+  // Up to 512 bytes read ahead from the stream. A short read (the stream ends) is no error
+  // here: the field that needs the missing bytes raises it.
+  TFieldSource(Classes::TStream& AStream, int64_t AReadAhead) : FStream(AStream), FIn(FData) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(AReadAhead, sizeof FData));
-    // A short read (the stream ends) is no error here: the field that needs the missing
-    // bytes raises it.
     if (n > 0) FLen = static_cast<std::size_t>(std::max(FStream.Read(FData, n), 0));
   }
+  // The ALen bytes at AIn, which the caller has taken from the stream already.
+  TFieldSource(Classes::TStream& AStream, const uint8_t* AIn, std::size_t ALen)
+      : FStream(AStream), FIn(AIn), FLen(ALen) {}
   TFieldSource(const TFieldSource&) = delete;
   TFieldSource& operator=(const TFieldSource&) = delete;
 
   // The next Count bytes (at most the 256 of the largest fixed-size field).
-  const uint8_t* Take(int Count) {
-    const auto n = static_cast<std::size_t>(Count);
-    if (FPos + n > FLen) {
-      // Keep the unread rest at the start and fetch what is missing.
-      const std::size_t rest = FLen - FPos;
-      std::memmove(FData, FData + FPos, rest);
-      FPos = 0;
-      FLen = rest;
-      FStream.ReadBuffer(FData + FLen, static_cast<int32_t>(n - rest));
-      FLen = n;
-    }
-    const uint8_t* r = FData + FPos;
-    FPos += n;
-    FConsumed += Count;
+  const uint8_t* Take(std::size_t Count) {
+    if (Count > FLen - FPos) return Fetch(Count);
+    const uint8_t* r = FIn + FPos;
+    FPos += Count;
     return r;
   }
-  // The next Count bytes into Dest: the part read ahead, then the rest straight from the
-  // stream.
-  void TakeInto(char* Dest, int32_t Count) {
-    const std::size_t held = std::min(FLen - FPos, static_cast<std::size_t>(Count));
-    std::memcpy(Dest, FData + FPos, held);
-    FPos += held;
-    if (static_cast<std::size_t>(Count) > held)
-      FStream.ReadBuffer(Dest + held, static_cast<int32_t>(static_cast<std::size_t>(Count) - held));
-    FConsumed += Count;
+  // The next Count bytes in place when they are held, consumed; else null, nothing consumed.
+  const uint8_t* TakeHeldBytes(std::size_t Count) {
+    if (Count > FLen - FPos) return nullptr;
+    const uint8_t* r = FIn + FPos;
+    FPos += Count;
+    return r;
   }
-  // The bytes after the consumed ones: those read ahead and those the stream still holds.
+  const char* TakeHeld(std::size_t Count) { return reinterpret_cast<const char*>(TakeHeldBytes(Count)); }
+  // The next Count bytes into Dest: the part held, then the rest straight from the stream.
+  void TakeInto(char* Dest, std::size_t Count) {
+    const std::size_t held = std::min(FLen - FPos, Count);
+    if (held > 0) std::memcpy(Dest, FIn + FPos, held);
+    FPos += held;
+    if (Count > held) {
+      FStream.ReadBuffer(Dest + held, static_cast<int32_t>(Count - held));
+      FBefore += static_cast<int64_t>(Count - held);
+    }
+  }
+  // The bytes after the consumed ones: those held and those the stream still holds.
   int64_t Left() { return FStream.Size() - FStream.Position() + static_cast<int64_t>(FLen - FPos); }
+  int64_t Consumed() const noexcept { return FBefore + static_cast<int64_t>(FPos); }
   // Puts the stream back behind the consumed bytes (a field area longer than the fields);
   // returns their number.
   int Finish() {
     if (FLen > FPos) FStream.Seek(-static_cast<int64_t>(FLen - FPos), Classes::soCurrent);
-    FPos = FLen;
-    return static_cast<int>(FConsumed);
+    FBefore += static_cast<int64_t>(FPos);
+    FPos = FLen = 0;
+    return static_cast<int>(FBefore);
   }
 
  private:
+  // The held rest moved to the own buffer and what is missing read from the stream behind it.
+  const uint8_t* Fetch(std::size_t Count) {
+    const std::size_t rest = FLen - FPos;
+    if (rest > 0) std::memmove(FData, FIn + FPos, rest);
+    FBefore += static_cast<int64_t>(FPos);
+    FIn = FData;
+    FPos = 0;
+    FLen = rest;
+    FStream.ReadBuffer(FData + rest, static_cast<int32_t>(Count - rest));
+    FLen = Count;
+    FPos = Count;
+    return FData;
+  }
+
   Classes::TStream& FStream;
+  const uint8_t* FIn;
+  std::size_t FLen = 0;   // bytes held at FIn
+  std::size_t FPos = 0;   // bytes of those consumed
+  int64_t FBefore = 0;    // bytes consumed before those held
   uint8_t FData[512];
-  std::size_t FLen = 0;  // bytes held
-  std::size_t FPos = 0;  // bytes of those consumed
-  int64_t FConsumed = 0;
 };
 
 // The text a long-text field is read into: one string per thread that keeps its memory
@@ -783,6 +913,112 @@ int ClassWritePropsToStream(const TObject* Obj, int FirstIndex, Classes::TStream
   return written;
 }
 
+namespace {
+
+// Sets the fixed-size field of Step from its bytes at In.
+inline void ReadFixed(const TReadStep& Step, TObject* Obj, const uint8_t* In) {
+  int32_t v;
+  switch (Step.Op) {
+    case TReadOp::Ord1:
+      v = In[0];
+      break;
+    case TReadOp::Ord2:
+      v = GetLEAs<uint16_t>(In);
+      break;
+    case TReadOp::Ord4:
+      v = static_cast<int32_t>(GetLEAs<uint32_t>(In));
+      break;
+    case TReadOp::FloatBinary:
+    case TReadOp::ShortStrBinary:
+      Step.Set.SetBinary(Obj, In);
+      return;
+    case TReadOp::FloatValue:
+      Step.Set.SetFloat(Obj, FloatFromBinary(Step.FloatType, In));
+      return;
+    case TReadOp::ShortStr: {
+      const int len = In[0] < Step.MaxLength ? In[0] : Step.MaxLength;
+      TTextScratch scratch;
+      std::string& s = scratch.Text();
+      s.assign(reinterpret_cast<const char*>(In + 1), static_cast<std::size_t>(len));
+      Step.Set.SetStr(Obj, s);
+      return;
+    }
+    default:  // Skip
+      return;
+  }
+  if (v >= Step.Min && v <= Step.Max) Step.Set.SetOrd(Obj, v);
+}
+
+// Reads the long-string field of Step.
+void ReadLongStr(const TReadStep& Step, TObject* Obj, TFieldSource& Src) {
+  const auto len = static_cast<int32_t>(GetLEAs<uint32_t>(Src.Take(4)));
+  const std::size_t n = len > 0 ? static_cast<std::size_t>(len) : 0;
+  // The characters in place when they are held: a setter of its own takes them from there.
+  if (Step.Op == TReadOp::LongStrView) {
+    if (const char* held = Src.TakeHeld(n)) {
+      Step.Set.SetView(Obj, std::string_view(held, n));
+      return;
+    }
+  }
+  // The length comes from outside: check it against what the stream holds before taking
+  // memory for it.
+  if (n > 0 && len > Src.Left()) throw SysUtils::EReadError("Stream read error");
+  TTextScratch scratch;
+  std::string& s = scratch.Text();
+  s.resize(n);
+  Src.TakeInto(s.data(), n);
+  if (Step.Op == TReadOp::LongStrView)
+    Step.Set.SetView(Obj, s);
+  else if (Step.Set.SetStr)
+    Step.Set.SetStr(Obj, s);
+}
+
+// Reads the fields from First on out of Src. A positive Limit stops the read after the
+// whole field that reaches it (Limit less the sizes read falls below 1); a negative one
+// reads to the end of the list. Returns the bytes consumed.
+//
+// A run of fixed-size fields whose bytes are all held, and inside which the Limit does not
+// stop the read, is decoded in one pass from those bytes; a field alone otherwise.
+int ReadFields(const TFieldPlan& Plan, TObject* Obj, int First, int Limit, TFieldSource& Src) {
+  const int64_t stop = Limit > 0 ? Limit : INT64_MAX;
+  const TReadStep* const steps = Plan.Reads.data();
+  const int* const fixedFrom = Plan.FixedFrom.data();
+  const int* const runEnd = Plan.RunEnd.data();
+  const int count = static_cast<int>(Plan.Reads.size());
+  int i = First;
+  while (i < count) {
+    const int end = runEnd[i];
+    if (end > i) {
+      const auto bytes = static_cast<std::size_t>(fixedFrom[i] - fixedFrom[end]);
+      const int lastSize = steps[end - 1].Size;
+      if (Src.Consumed() + static_cast<int64_t>(bytes) - lastSize < stop) {
+        if (const uint8_t* in = Src.TakeHeldBytes(bytes)) {
+          for (; i < end; ++i) {
+            ReadFixed(steps[i], Obj, in);
+            in += steps[i].Size;
+          }
+          if (Src.Consumed() >= stop) break;
+          continue;
+        }
+      }
+    }
+    const TReadStep& step = steps[i];
+    if (step.Op == TReadOp::Unsupported) {
+      StepSize(Plan.Steps[static_cast<std::size_t>(i)]);
+      throw EUnsupportedTypeKind("ClassReadPropsFromStream " + std::to_string(int(step.Prop->Kind())));
+    }
+    if (step.Op == TReadOp::LongStr || step.Op == TReadOp::LongStrView)
+      ReadLongStr(step, Obj, Src);
+    else
+      ReadFixed(step, Obj, Src.Take(static_cast<std::size_t>(step.Size)));
+    ++i;
+    if (Src.Consumed() >= stop) break;
+  }
+  return Src.Finish();
+}
+
+}  // namespace
+
 int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::TStream& Stream) {
   const TPropList& list = PropsOf(Obj);
   if (Limit == 0 || FirstIndex < 0 || FirstIndex >= list.Count()) return 0;
@@ -790,57 +1026,15 @@ int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::T
   // is read ahead. Without one, the fields' fixed-size bytes, which they consume at least.
   const TFieldPlan& plan = PlanOf(list);
   TFieldSource src(Stream, Limit > 0 ? Limit : plan.FixedFrom[static_cast<std::size_t>(FirstIndex)]);
-  for (int i = FirstIndex; i < list.Count(); ++i) {
-    const TFieldStep& step = plan.Steps[static_cast<std::size_t>(i)];
-    PPropInfo p = step.Prop;
-    int size = StepSize(step);
-    const TTypeKind kind = step.Kind;
-    if (IsOrdinal(kind)) {
-      const uint8_t* buf = src.Take(size);
-      const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(GetLE(buf, size)));
-      if (p->SetOrd && OrdinalInRange(p->PropType, v)) p->SetOrd(Obj, v);
-    } else if (kind == tkFloat) {
-      const uint8_t* buf = src.Take(size);
-      // Into the member's own type, without a long double between; a property made by
-      // hand may have SetFloat only.
-      if (p->SetFloatBinary)
-        p->SetFloatBinary(Obj, buf);
-      else if (p->SetFloat)
-        p->SetFloat(Obj, FloatFromBinary(p->PropType->FloatType, buf));
-    } else if (kind == tkString) {
-      const uint8_t* buf = src.Take(size);
-      const int n = p->PropType->MaxLength;
-      const int len = buf[0] < n ? buf[0] : n;
-      if (p->SetStr) {
-        TTextScratch scratch;
-        std::string& s = scratch.Text();
-        s.assign(reinterpret_cast<const char*>(buf + 1), static_cast<std::size_t>(len));
-        p->SetStr(Obj, s);
-      }
-    } else if (kind == tkMethod) {
-      src.Take(8);
-    } else if (kind == tkLString || kind == tkWString) {
-      const int32_t len = static_cast<int32_t>(static_cast<uint32_t>(GetLE(src.Take(4), 4)));
-      TTextScratch scratch;
-      std::string& s = scratch.Text();
-      if (len > 0) {
-        // The length comes from outside: check it against what the stream holds before
-        // taking memory for it.
-        if (len > src.Left()) throw SysUtils::EReadError("Stream read error");
-        s.resize(static_cast<std::size_t>(len));
-        src.TakeInto(s.data(), len);
-        size += len;
-      }
-      if (p->SetStr) p->SetStr(Obj, s);
-    } else {
-      throw EUnsupportedTypeKind("ClassReadPropsFromStream " + std::to_string(int(kind)));
-    }
-    if (Limit >= 1) {
-      Limit -= size;
-      if (Limit < 1) break;
-    }
-  }
-  return src.Finish();
+  return ReadFields(plan, Obj, FirstIndex, Limit, src);
+}
+
+int ClassReadPropsFromMemory(TObject* Obj, int FirstIndex, int Limit, const uint8_t* In, std::size_t Len,
+                             Classes::TStream& Stream) {
+  TFieldSource src(Stream, In, Len);
+  const TPropList& list = PropsOf(Obj);
+  if (Limit == 0 || FirstIndex < 0 || FirstIndex >= list.Count()) return src.Finish();
+  return ReadFields(PlanOf(list), Obj, FirstIndex, Limit, src);
 }
 
 int ClassSumStringLength(const TObject* Obj) {

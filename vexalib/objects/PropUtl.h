@@ -108,6 +108,14 @@ int ClassWritePropsToMemory(const TObject* Obj, int FirstIndex, uint8_t* Out, st
 // the end of the list. Returns the bytes consumed (0 when Limit is 0 or FirstIndex is out
 // of range).
 int ClassReadPropsFromStream(TObject* Obj, int FirstIndex, int Limit, Classes::TStream& Stream);
+// As ClassReadPropsFromStream for a caller that has taken the next Len bytes of Stream
+// already and holds them at In (a field area in a read buffer): the properties are
+// decoded from there in place, what lies past them is read from Stream, and the bytes at
+// In not consumed are given back to Stream (a Seek back), so the position, the values set
+// and the errors are those of ClassReadPropsFromStream on the whole stream. In must stay
+// valid and unchanged until the call returns.
+int ClassReadPropsFromMemory(TObject* Obj, int FirstIndex, int Limit, const uint8_t* In, std::size_t Len,
+                             Classes::TStream& Stream);
 // The sum of the lengths of all long-string properties.
 int ClassSumStringLength(const TObject* Obj);
 // The stream operations on a file; the written file replaces the old one atomically.

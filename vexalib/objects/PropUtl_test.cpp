@@ -433,6 +433,93 @@ TEST_F(PropUtlTest, MalformedInputRaisesTheStreamErrorWithoutHugeAllocation) {
   EXPECT_EQ(neg->FC, "");
 }
 
+// What one read gives: the count or the error, where the stream stands after a read that
+// succeeds (-1 after an error), and the values set (as the properties' bytes written again).
+struct TReadOutcome {
+  std::string Result;
+  int64_t Position = -1;
+  std::string Values;
+  bool operator==(const TReadOutcome&) const = default;
+};
+
+template <class T>
+TReadOutcome ReadOutcome(int First, int Limit, const std::string& Input, std::size_t Held, bool FromMemory) {
+  System::TOwned<T> o(T::Create(nullptr));
+  TMemoryStream m;
+  m.WriteBuffer(Input.data(), static_cast<int32_t>(Input.size()));
+  TReadOutcome r;
+  try {
+    if (FromMemory) {
+      // The held bytes are a copy of their own, as a caller's read buffer would be.
+      const std::vector<uint8_t> held(Input.begin(), Input.begin() + static_cast<std::ptrdiff_t>(Held));
+      m.SetPosition(static_cast<int64_t>(Held));
+      r.Result = std::to_string(ClassReadPropsFromMemory(o.get(), First, Limit, held.data(), Held, m));
+    } else {
+      m.SetPosition(0);
+      r.Result = std::to_string(ClassReadPropsFromStream(o.get(), First, Limit, m));
+    }
+    r.Position = m.Position();
+  } catch (const System::Exception& e) {
+    r.Result = std::string("raised ") + e.ClassName() + ": " + e.Message();
+  }
+  std::string values;
+  ClassWritePropsToBuffer(o.get(), First < 0 ? 0 : First, values);
+  r.Values = values;
+  return r;
+}
+
+TEST_F(PropUtlTest, ReadingFromHeldBytesMatchesReadingTheStreamWhereverTheyEnd) {
+  System::TOwned<TAll> all(TAll::Create(nullptr));
+  all->FI8 = -5;
+  all->FColour = Blue;
+  all->FExt = 2.5L;
+  all->FCurr = System::Currency::FromScaled(-7);
+  all->FShort = "abc";
+  all->FLong = std::string(40, 'q');
+  const int allFirst = GetPropIndex(all.get(), "I8");
+  std::string allBytes;
+  ClassWritePropsToBuffer(all.get(), allFirst, allBytes);
+  System::TOwned<TPaths> paths(TPaths::Create(nullptr));
+  paths->FCopied = "copied";
+  paths->FLent = std::string(300, 'l');
+  paths->SetLabel("label");
+  paths->FLast = -2;
+  const int pathsFirst = GetPropIndex(paths.get(), "Byte");
+  std::string pathsBytes;
+  ClassWritePropsToBuffer(paths.get(), pathsFirst, pathsBytes);
+  const std::string tail = "TAIL";
+  // A: 4 bytes, B: length byte 200 (above N), C: a length of 2 GB with 3 bytes left.
+  const std::string malformed = std::string("\x01\0\0\0\xC8" "abcdefghij", 15) + "\xFF\xFF\xFF\x7F" "xyz";
+
+  struct {
+    const char* What;
+    TReadOutcome (*Read)(int First, int Limit, const std::string& Input, std::size_t Held, bool FromMemory);
+    int First, Limit;
+    std::string Input;
+  } cases[] = {
+      {"every kind, no limit", ReadOutcome<TAll>, allFirst, -1, allBytes + tail},
+      {"every kind, a limit inside the fields", ReadOutcome<TAll>, allFirst, 17, allBytes + tail},
+      {"every kind, a limit past them", ReadOutcome<TAll>, allFirst, 1000, allBytes + tail},
+      {"the stream ends inside the long text", ReadOutcome<TAll>, allFirst, -1, allBytes.substr(0, allBytes.size() - 3)},
+      {"setters, lent and copied texts", ReadOutcome<TPaths>, pathsFirst, -1, pathsBytes + tail},
+      {"setters, a limit inside the lent text", ReadOutcome<TPaths>, pathsFirst, 20, pathsBytes + tail},
+      {"a long length byte, then a text longer than the stream", ReadOutcome<TABC>, 2, -1, malformed},
+      {"the same with a limit", ReadOutcome<TABC>, 2, 1000, malformed},
+      {"nothing to read: limit 0", ReadOutcome<TAll>, allFirst, 0, allBytes},
+      {"nothing to read: past the last property", ReadOutcome<TAll>, 99, -1, allBytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TReadOutcome expected = c.Read(c.First, c.Limit, c.Input, 0, false);
+    for (std::size_t held = 0; held <= c.Input.size(); ++held) {
+      const TReadOutcome got = c.Read(c.First, c.Limit, c.Input, held, true);
+      EXPECT_EQ(got.Result, expected.Result) << held << " bytes held";
+      EXPECT_EQ(got.Position, expected.Position) << held << " bytes held";
+      EXPECT_EQ(got.Values, expected.Values) << held << " bytes held";
+    }
+  }
+}
+
 TEST_F(PropUtlTest, OutOfRangeEnumerationsLeaveThePropertyUnchanged) {
   System::TOwned<TAll> o(TAll::Create(nullptr));
   o->FColour = Green;

@@ -373,13 +373,15 @@ const uint8_t* Next(TReadWindow& W, uint8_t (&Spare)[N]) {
 // Records nest at most this deep in one read: the reader recurses once per level.
 constexpr int MaxNesting = 1000;
 
-void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth);
+void ReadRest(TVXObj* X, TVXRecID ID, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth);
 
+// Reads the record at W's position into a new child of P, which the caller holds a change
+// lock of (the record P is read in, or LoadFromStream's); Obj is the child, or null. False
+// at the end of W or at a record ID of 0.
 bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj, int Depth) {
   Obj = nullptr;
   const int64_t start = W.Position();
   if (start >= W.Size()) return false;
-  TChangeLock lock(P);
   // A record cut inside its first 8 bytes is a truncation like any other.
   uint8_t spare[8];
   const uint8_t* head = Next(W, spare);
@@ -393,20 +395,18 @@ bool ReadChild(TVXObj* P, TReadWindow& W, TStreamOptions& Options, TVXObj*& Obj,
   if (grow > Obj->GetRecSize()) Obj->SetRecSize(static_cast<int32_t>(grow));
   PutI32(Obj->Rec() + VXRecTyp::rhRecID, id);
   PutI32(Obj->Rec() + VXRecTyp::rhRecLen, recLen);
-  {
-    TChangeLock objLock(Obj);
-    ReadRest(Obj, W, Options, start, Depth);
-    objLock.Unlock();
-  }
-  if (Obj->GetMinRecLen() != recLen) Obj->SetRecLen(Obj->GetMinRecLen());
+  ReadRest(Obj, id, W, Options, start, Depth);
+  const int32_t minRecLen = Obj->GetMinRecLen();
+  if (minRecLen != recLen) Obj->SetRecLen(minRecLen);
   // A child was placed when it was made, before its fields were read.
   if (P->GetFlags() & ofSorted) P->PlaceChildBySortStr(Obj);
-  lock.Unlock();
   return true;
 }
 
-void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth) {
-  if (X->GetRecID() == VXRecTyp::VXFRecID) Raise(X, erRecordIntoFileObj, "VXF can not LoadRecFromStream");
+// Reads the rest of X's record (ID its record ID) after its first 8 bytes, which start at
+// RecStart, and its data part or children, under a change lock of X.
+void ReadRest(TVXObj* X, TVXRecID ID, TReadWindow& W, TStreamOptions& Options, int64_t RecStart, int Depth) {
+  if (ID == VXRecTyp::VXFRecID) Raise(X, erRecordIntoFileObj, "VXF can not LoadRecFromStream");
   TChangeLock lock(X);
   uint8_t spare[VXRecTyp::VXRecHeaderLen - VXRecTyp::rhFlags];
   std::memcpy(X->Rec() + VXRecTyp::rhFlags, Next(W, spare), sizeof spare);
@@ -416,7 +416,11 @@ void ReadRest(TVXObj* X, TReadWindow& W, TStreamOptions& Options, int64_t RecSta
   if (fieldsLen > VXRecTyp::VXRecHeaderLen && fieldsEnd > W.Size()) ReadError();
   // A FieldsLen below 40 (a negative limit) reads all the class's fields.
   const int limit = fieldsLen < VXRecTyp::VXRecHeaderLen ? -1 : fieldsLen - VXRecTyp::VXRecHeaderLen;
-  const int consumed = PropUtl::ClassReadPropsFromStream(X, FirstPropIndex(X), limit, W);
+  // The field area is decoded where it lies in the read buffer when it is there whole.
+  const uint8_t* area = limit > 0 ? W.Take(static_cast<std::size_t>(limit)) : nullptr;
+  const int consumed =
+      area ? PropUtl::ClassReadPropsFromMemory(X, FirstPropIndex(X), limit, area, static_cast<std::size_t>(limit), W)
+           : PropUtl::ClassReadPropsFromStream(X, FirstPropIndex(X), limit, W);
   // A field area longer than the class's fields (a newer class, an unknown kind): the rest
   // is skipped, so that the data part starts where the record says.
   if (limit > 0 && consumed < limit) W.SetPosition(fieldsEnd);
@@ -482,7 +486,12 @@ bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options
   TCreateTimeScope times;
   TReadSource source(Stream);
   TReadWindow w(source, source.Size());
-  return ReadChild(P, w, Options, Obj, 0);
+  Obj = nullptr;
+  if (w.Position() >= w.Size()) return false;
+  TChangeLock lock(P);
+  const bool read = ReadChild(P, w, Options, Obj, 0);
+  lock.Unlock();
+  return read;
 }
 
 void DataFileInit(TVXObj* X, const TStreamOptions& Options, bool MustExist) {
@@ -501,7 +510,7 @@ void LoadRecFromStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Opti
   TCreateTimeScope times;
   TReadSource source(Stream);
   TReadWindow w(source, source.Size());
-  ReadRest(X, w, Options, source.Position() - 8, 0);
+  ReadRest(X, X->GetRecID(), w, Options, source.Position() - 8, 0);
 }
 
 }  // namespace vexa::VXObjVXF

@@ -440,6 +440,38 @@ TEST(VXFFormat, FieldAreasShorterOrLongerThanTheClassAndUnknownKinds) {
   EXPECT_EQ(Contents(*dynamic_cast<Classes::TMemoryStream*>(d->GetData())), "hi");
 }
 
+TEST(VXFFormat, FieldsThatRunPastTheFieldAreaAreReadWholeWhereverTheReadBlocksEnd) {
+  // Children whose FieldsLen ends inside A (41) or inside B's length (45): the rest of the
+  // fields comes after the field area, and the next record follows the last field read.
+  // The parent's text of 0 to 299 characters moves the children across the reader's
+  // block boundaries.
+  auto textOf = [](int i) { return std::string(std::size_t(i % 53), char('a' + i % 26)); };
+  TBytes kids;
+  constexpr int Count = 12;
+  for (int i = 0; i < Count; ++i) {
+    if (i % 3 == 0)
+      kids.Header(REC, 48, fRec, 0, 41).I32(i);
+    else
+      kids.Header(REC, 48, fRec, 0, 45).I32(i).I32(int32_t(textOf(i).size())).Str(textOf(i));
+  }
+  for (int pad = 0; pad < 300; ++pad) {
+    SCOPED_TRACE(pad);
+    TBytes t;
+    t.Header(REC, 48, fRec, int32_t(kids.B.size()), 48 + pad).I32(-1).I32(pad).Str(std::string(std::size_t(pad), 'p'));
+    t.Str(kids.B);
+    auto file = NewFile();
+    ASSERT_EQ(LoadInto(file.get(), t.B), 1);
+    TVXObj* parent = file->GetChild(0);
+    ASSERT_EQ(parent->GetChildCount(), Count);
+    for (int i = 0; i < Count; ++i) {
+      auto* r = dynamic_cast<TVRec*>(parent->GetChild(i));
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->FA, i);
+      EXPECT_EQ(r->FB, i % 3 == 0 ? "init" : textOf(i));
+    }
+  }
+}
+
 TEST(VXFFormat, ChildrenOfASortedParentArePlacedBySortTextAfterTheirRecordIsRead) {
   // A sorted list whose children are stored in the order c, a, b, a (A = 1 .. 4).
   TBytes t;

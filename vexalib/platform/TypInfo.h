@@ -21,6 +21,7 @@
 // files name them); TClassInfo::MethodAddress / MethodName look them up.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -114,6 +115,12 @@ struct TPropInfo {
   // property, a getter that returns its value included.
   void (*GetShortStrBinary)(const TObject*, uint8_t*) = nullptr;
   void (*SetStr)(TObject*, const std::string&) = nullptr;
+  // The mirror of GetShortStrBinary: sets a short string from its N + 1 bytes (a length
+  // byte above N takes N characters) without a std::string between.
+  void (*SetShortStrBinary)(TObject*, const uint8_t*) = nullptr;
+  // Sets a text field of std::string from characters in place, copied once into the
+  // member; null for other text properties, which SetStr sets.
+  void (*SetStrView)(TObject*, std::string_view) = nullptr;
   TMethod (*GetMethod)(const TObject*) = nullptr;
   void (*SetMethod)(TObject*, const TMethod&) = nullptr;
   TObject* (*GetObject)(const TObject*) = nullptr;
@@ -345,13 +352,21 @@ struct TFloatKind {
 // The little-endian 8-byte integer at b.
 inline int64_t Int64FromBinary(const uint8_t* b) noexcept {
   uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, b, 8);
+  } else {
+    for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+  }
   return static_cast<int64_t>(v);
 }
 // The 8-byte integer v at b, little-endian.
 inline void Int64ToBinary(int64_t v, uint8_t* b) noexcept {
   const auto u = static_cast<uint64_t>(v);
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(b, &u, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
+  }
 }
 template <> struct TKindOf<float> : TFloatKind<float, ftSingle> {};
 template <> struct TKindOf<double> : TFloatKind<double, ftDouble> {};
@@ -412,6 +427,11 @@ struct TKindOf<System::ShortString<N>> {
     b[0] = static_cast<uint8_t>(v.size());
     std::memcpy(b + 1, v.data(), v.size());
     std::memset(b + 1 + v.size(), 0, N - v.size());
+  }
+  // From the N + 1 bytes of the binary form; a length byte above N takes N characters.
+  static System::ShortString<N> FromBinary(const uint8_t* b) noexcept {
+    const std::size_t n = b[0] < N ? b[0] : std::size_t(N);
+    return System::ShortString<N>(std::string_view(reinterpret_cast<const char*>(b + 1), n));
   }
 };
 template <>
@@ -511,6 +531,7 @@ struct TFieldAccess {
     static_cast<C*>(o)->*Member = std::forward<V>(v);
   }
   static constexpr bool CanSet = true;
+  static constexpr bool IsMember = true;  // Set assigns to the member itself
 };
 
 template <class G>
@@ -571,6 +592,7 @@ struct TMethodAccess {
     using Class = SC;
   };
   static constexpr bool CanSet = !std::is_null_pointer_v<decltype(Setter)>;
+  static constexpr bool IsMember = false;
 };
 
 template <class Acc>
@@ -609,7 +631,15 @@ void FillAccessors(TPropInfo& AInfo) {
           return std::string_view(v.Data(), static_cast<std::size_t>(v.Length()));
         };
     }
-    if constexpr (Acc::CanSet) AInfo.SetStr = [](TObject* o, const std::string& v) { Acc::Set(o, K::FromStr(v)); };
+    if constexpr (Acc::CanSet) {
+      AInfo.SetStr = [](TObject* o, const std::string& v) { Acc::Set(o, K::FromStr(v)); };
+      if constexpr (kind == tkString)
+        AInfo.SetShortStrBinary = [](TObject* o, const uint8_t* b) { Acc::Set(o, K::FromBinary(b)); };
+      // A member of std::string takes the characters straight; a setter's parameter would
+      // be a std::string made first.
+      if constexpr (std::is_same_v<T, std::string> && Acc::IsMember)
+        AInfo.SetStrView = [](TObject* o, std::string_view v) { Acc::Set(o, v); };
+    }
   } else if constexpr (kind == tkMethod) {
     AInfo.GetMethod = [](const TObject* o) -> TMethod { return K::ToMethod(Acc::Get(o)); };
     if constexpr (Acc::CanSet) AInfo.SetMethod = [](TObject* o, const TMethod& v) { Acc::Set(o, K::FromMethod(v)); };

@@ -248,4 +248,30 @@ TEST(TypInfo, TextFieldsAreReadInPlace) {
   for (const char* Name : {"Wide", "ReadOnly"}) EXPECT_EQ(GetPropInfo(c, Name)->GetStrView, nullptr) << Name;
 }
 
+TEST(TypInfo, TextsAreSetFromTheirBytesInPlace) {
+  System::TOwned<TSample> o(TSample::Create());
+  const System::TClass c = TSample::StaticClass();
+  // A short string's binary form: a length byte above N takes N characters.
+  PPropInfo shortProp = GetPropInfo(c, "Short");
+  ASSERT_NE(shortProp->SetShortStrBinary, nullptr);
+  struct {
+    const char* What;
+    uint8_t Length;
+    const char* Expected;
+  } cases[] = {{"within N", 3, "abc"}, {"empty", 0, ""}, {"N", 10, "abcdefghij"}, {"above N", 200, "abcdefghij"}};
+  for (const auto& k : cases) {
+    uint8_t bytes[12] = {k.Length, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'X'};
+    o->FShort = "old";
+    shortProp->SetShortStrBinary(o.get(), bytes);
+    EXPECT_EQ(o->FShort.Str(), k.Expected) << k.What;
+  }
+  // A text member takes the characters straight; a wide string goes through SetStr.
+  PPropInfo name = GetPropInfo(c, "Name");
+  ASSERT_NE(name->SetStrView, nullptr);
+  name->SetStrView(o.get(), std::string_view("a name of more than fifteen characters, cut here", 38));
+  EXPECT_EQ(o->FName, "a name of more than fifteen characters");
+  EXPECT_EQ(GetPropInfo(c, "Wide")->SetStrView, nullptr);
+  EXPECT_EQ(GetPropInfo(c, "ReadOnly")->SetShortStrBinary, nullptr);
+}
+
 }  // namespace tinfo_test
