@@ -129,7 +129,10 @@ void TLabMainForm::BrowseDocument() {
     const auto id = child->GetRecID();
     if (id != Lab::SEQRecID && id != Lab::METRecID) continue;
     FDocument->BrowseObj(child);
+    // Below the main form, each further one a little down and to the right.
     Forms::TForm* form = FDocument->BrowseForms().back();
+    const int n = static_cast<int>(FDocument->BrowseForms().size()) - 1;
+    form->SetBounds(Left() + 24 * n, Top() + Height() + 20 + 24 * n, form->Width(), form->Height());
     if (VXStringGrid::TVXStringGrid* grid = VXStringGrid::FindBrowseGrid(form)) {
       grid->OnDblClick = MakeEvent<&TLabMainForm::GridDblClick>(this);
       grid->OnKeyDown = MakeEvent<&TLabMainForm::GridKeyDown>(this);
@@ -219,6 +222,7 @@ void TLabMainForm::ShowInstrumentPanel(TObject*) {
   if (!FPanel) {
     FPanel = InstrumentPanel::LoadInstrumentPanel();
     FreeNotification(FPanel);
+    FPanel->SetBounds(Left() + Width() + 20, Top(), FPanel->Width(), FPanel->Height());
   }
   FPanel->Show();
   Log("instrument panel opened");

@@ -358,6 +358,22 @@ TEST_F(XcbDisplayTest, TwoQuickPressesAreADoubleClick) {
   ASSERT_TRUE(PumpUntil([&] { return doubles.Count == 1; }));
 }
 
+// Without a window manager the last form shown has the keyboard; a click hands it over.
+TEST_F(XcbDisplayTest, AClickGivesItsWindowTheKeyboard) {
+  TSampleForm first;
+  first.Form->Show();
+  TSampleForm second;
+  second.Form->SetBounds(400, 300, 300, 200);
+  second.Form->Show();
+  Settle();
+  Xdotool("mousemove --sync " + ScreenPoint(first.Form, 60, 40) + " click 1");
+  ASSERT_TRUE(PumpUntil([&] { return first.Form->ActiveControl() == first.Edit; }));
+  Settle();
+  Xdotool("type x");
+  ASSERT_TRUE(PumpUntil([&] { return first.Edit->Text() == "x"; })) << first.Edit->Text();
+  EXPECT_EQ(second.Edit->Text(), "");
+}
+
 // Runs Step once from the application's loop, 50 ms after it is made (a timer's event).
 class TOnce {
  public:
