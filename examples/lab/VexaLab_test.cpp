@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "examples/lab/LabForms.h"
 #include "examples/lab/forms/InstrumentPanel.h"
+#include "tests/support/DisplayLoop.h"
 #include "tests/support/XvfbServer.h"
 #include "vexalib/platform/Display.h"
 #include "vexalib/platform/Messages.h"
@@ -24,7 +23,8 @@ namespace {
 using namespace vexa;
 using vexa::VexaLab::TLabMainForm;
 using vexa_test::OnPath;
-using Clock = std::chrono::steady_clock;
+using vexa_test::PumpUntil;
+using vexa_test::Settle;
 
 void RegisterAll() {
   Lab::RegisterLabClasses();
@@ -67,17 +67,6 @@ class VexaLabXTest : public ::testing::Test {
     FServer.Stop();
   }
 
-  bool PumpUntil(const std::function<bool()>& Done) {
-    auto end = Clock::now() + std::chrono::seconds(10);
-    while (!Done()) {
-      if (Clock::now() > end) return false;
-      Messages::Application()->HandleMessage(50);
-    }
-    return true;
-  }
-  void Settle() {
-    for (int quiet = 0; quiet < 3;) quiet = Messages::Application()->HandleMessage(30) ? 0 : quiet + 1;
-  }
   void Xdotool(const std::string& Args) {
     std::string cmd = "DISPLAY=" + FServer.Name() + " xdotool " + Args;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
