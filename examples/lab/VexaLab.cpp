@@ -115,6 +115,13 @@ void TLabMainForm::Notification(Classes::TComponent* AComponent, Classes::TOpera
   inherited::Notification(AComponent, Operation);
 }
 
+bool TLabMainForm::CloseQuery() {
+  SyncModified();
+  return inherited::CloseQuery();
+}
+
+void TLabMainForm::SyncModified() { FFileHandler->SetModified(FDocument && FDocument->GetModified()); }
+
 std::vector<Forms::TForm*> TLabMainForm::BrowseForms() const {
   return FDocument ? FDocument->BrowseForms() : std::vector<Forms::TForm*>{};
 }
@@ -193,17 +200,27 @@ void TLabMainForm::GridKeyDown(TObject* Sender, uint16_t& Key, Controls::TShiftS
 
 void TLabMainForm::MenuButtonClick(TObject* Sender) {
   auto* button = static_cast<StdCtrls::TButton*>(Sender);
+  SyncModified();  // the recent items open through the handler
   const Graphics::TPoint p = button->ClientToScreen({0, button->Height()});
   (button == FFileButton ? FFileMenu : FViewMenu)->Popup(p.X, p.Y);
 }
 
-void TLabMainForm::NewClick(TObject*) { FFileHandler->New(); }
-void TLabMainForm::OpenClick(TObject*) { FFileHandler->Open(); }
+void TLabMainForm::NewClick(TObject*) {
+  SyncModified();
+  FFileHandler->New();
+}
+void TLabMainForm::OpenClick(TObject*) {
+  SyncModified();
+  FFileHandler->Open();
+}
 void TLabMainForm::SaveClick(TObject*) {
-  FFileHandler->SetModified(FDocument && FDocument->GetModified());
+  SyncModified();
   FFileHandler->Save();
 }
-void TLabMainForm::SaveAsClick(TObject*) { FFileHandler->SaveAs(); }
+void TLabMainForm::SaveAsClick(TObject*) {
+  SyncModified();
+  FFileHandler->SaveAs();
+}
 void TLabMainForm::ExitClick(TObject*) { Close(); }
 
 void TLabMainForm::SetCaptionFor(const std::string& FileName) {
@@ -315,7 +332,6 @@ int Main(int argc, char** argv) {
     MyLib::SetParams(file.empty() ? 1 : 2, params);
     TLabMainForm* main = Forms::CreateForm<TLabMainForm>();
     main->Show();
-    int rc = 0;
     if (!screenshot.empty()) {
       // The program with a browse window, an edit form of its first row, the log window
       // and the instrument panel open, as the screen shows it.
@@ -353,7 +369,7 @@ int Main(int argc, char** argv) {
     main->Free();
     ExeLogu::ExeLogStop();
     MyLib::SetParams(0, nullptr);
-    return rc;
+    return 0;
   } catch (const std::exception& e) {
     std::cerr << "vexa-lab: " << e.what() << "\n";
     return 1;

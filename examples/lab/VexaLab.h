@@ -26,6 +26,8 @@ class TLabMainForm : public Forms::TForm {
 
  public:
   void BeforeDestruction() override;
+  // The file menu handler asks to save an open file with unsaved changes first.
+  bool CloseQuery() override;
 
   FileMenuHdl::TFileMenuHandler* FileHandler() const noexcept { return FFileHandler; }
   Menus::TPopupMenu* FileMenu() const noexcept { return FFileMenu; }
@@ -57,6 +59,8 @@ class TLabMainForm : public Forms::TForm {
 
  private:
   void CloseDocument();
+  // The handler's Modified follows the open file's (edits in grids and edit forms).
+  void SyncModified();
   void BrowseDocument();
   void MenuButtonClick(System::TObject* Sender);
   void NewClick(System::TObject* Sender);
@@ -67,7 +71,6 @@ class TLabMainForm : public Forms::TForm {
   void GridDblClick(System::TObject* Sender);
   void GridKeyDown(System::TObject* Sender, uint16_t& Key, Controls::TShiftState Shift);
   void SetCaptionFor(const std::string& FileName);
-  void Modified(System::TObject* Sender);
 
   FileMenuHdl::TFileMenuHandler* FFileHandler = nullptr;
   Menus::TPopupMenu* FFileMenu = nullptr;

@@ -13,6 +13,7 @@
 #include "tests/support/DisplayLoop.h"
 #include "tests/support/XvfbServer.h"
 #include "vexalib/platform/Display.h"
+#include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/TestTemp.h"
 #include "vexalib/ui/LogFrm.h"
@@ -163,6 +164,24 @@ TEST(VexaLab, AMalformedFileKeepsTheOpenDocument) {
   EXPECT_FALSE(m.Form->OpenDocument(name));
   EXPECT_EQ(m.Form->Document(), before);
   EXPECT_EQ(m.Form->BrowseForms().size(), 1u);
+}
+
+// Closing with unsaved changes in the open file asks first; Cancel keeps the program open.
+TEST(VexaLab, ClosingWithUnsavedChangesAsksToSave) {
+  TestTemp::TTempDir temp{"vexalab"};
+  std::string seq = VexaLab::WriteDemoFiles(temp.Path());
+  Interaction::TScriptedProvider script;
+  Interaction::TProviderScope scope{script};
+  TMainFormFixture m("");
+  ASSERT_TRUE(m.Form->OpenDocument(seq));
+  m.Form->FileHandler()->SetFileName(seq);
+  EXPECT_TRUE(m.Form->CloseQuery());  // nothing changed: no question
+  EXPECT_TRUE(script.Questions().empty());
+  m.Form->Document()->GetChild(0)->GetChild(0)->SetModified(true);
+  script.AnswerMessageBox(Interaction::mrCancel);
+  EXPECT_FALSE(m.Form->CloseQuery());
+  ASSERT_EQ(script.Questions().size(), 1u);
+  EXPECT_NE(script.Questions()[0].Text.find("run1.SEQ"), std::string::npos) << script.Questions()[0].Text;
 }
 
 }  // namespace
