@@ -26,6 +26,7 @@
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
 #include "vexalib/platform/Threads.h"
+#include "tests/support/DisplayLoop.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -35,6 +36,8 @@ using namespace vexa::Controls;
 using Clock = std::chrono::steady_clock;
 
 using vexa_test::OnPath;
+using vexa_test::PumpUntil;
+using vexa_test::Settle;
 
 // Starts Xvfb, which picks a free display number and writes it to a pipe (-displayfd), and
 // makes the X display the active one.
@@ -54,22 +57,6 @@ class XcbDisplayTest : public ::testing::Test {
     Display::SetActive(nullptr);
     if (FConn) xcb_disconnect(FConn);
     FServer.Stop();
-  }
-
-  // Runs the application loop until Done holds, for at most 10 s.
-  bool PumpUntil(const std::function<bool()>& Done) {
-    auto end = Clock::now() + std::chrono::seconds(10);
-    while (!Done()) {
-      if (Clock::now() > end) return false;
-      Messages::Application()->HandleMessage(50);
-    }
-    return true;
-  }
-
-  // Runs the loop until it has been idle (nothing handled) for a while: what was
-  // invalidated is on the screen.
-  void Settle() {
-    for (int quiet = 0; quiet < 3;) quiet = Messages::Application()->HandleMessage(30) ? 0 : quiet + 1;
   }
 
   // Runs xdotool against the test's server.
@@ -356,6 +343,22 @@ TEST_F(XcbDisplayTest, TwoQuickPressesAreADoubleClick) {
   Settle();
   Xdotool("mousemove --sync " + ScreenPoint(s.Form, 20, 15) + " click --repeat 2 --delay 50 1");
   ASSERT_TRUE(PumpUntil([&] { return doubles.Count == 1; }));
+}
+
+// Without a window manager the last form shown has the keyboard; a click hands it over.
+TEST_F(XcbDisplayTest, AClickGivesItsWindowTheKeyboard) {
+  TSampleForm first;
+  first.Form->Show();
+  TSampleForm second;
+  second.Form->SetBounds(400, 300, 300, 200);
+  second.Form->Show();
+  Settle();
+  Xdotool("mousemove --sync " + ScreenPoint(first.Form, 60, 40) + " click 1");
+  ASSERT_TRUE(PumpUntil([&] { return first.Form->ActiveControl() == first.Edit; }));
+  Settle();
+  Xdotool("type x");
+  ASSERT_TRUE(PumpUntil([&] { return first.Edit->Text() == "x"; })) << first.Edit->Text();
+  EXPECT_EQ(second.Edit->Text(), "");
 }
 
 // Runs Step once from the application's loop, 50 ms after it is made (a timer's event).

@@ -118,6 +118,7 @@ struct TWindow {
   Clock::time_point LastPress{};
   TPoint LastAt{};
   bool LastWasDouble = false;
+  bool Popup = false;  // override-redirect: never takes the focus
 };
 
 class TXcbDisplay final : public TDisplay {
@@ -487,6 +488,7 @@ class TXcbDisplay final : public TDisplay {
     xcb_create_window(FConn, FDepth, w->Id, FScreen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
                       static_cast<uint16_t>(cw), static_cast<uint16_t>(ch), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       FVisual->visual_id, mask, values);
+    w->Popup = popup != 0;
     w->X = x;
     w->Y = y;
     w->ClientW = cw;
@@ -744,6 +746,9 @@ class TXcbDisplay final : public TDisplay {
         if (!TakesInput(w)) return;
         TMouseButton button;
         if (!ButtonOf(ev->detail, button)) return;
+        // A click gives its window the keyboard (what a window manager does, and the only
+        // way to it without one).
+        if (!w->Popup) xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, w->Id, ev->time);
         auto now = Clock::now();
         TPoint at{ev->event_x, ev->event_y};
         bool dbl = !w->LastWasDouble && w->LastButton == ev->detail &&
