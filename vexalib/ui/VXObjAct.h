@@ -13,7 +13,9 @@
 // Confirmations are message boxes of kind 4864 (yes/no, no the default) with translated
 // texts; only yes (12) deletes. The actions "on the grid" do nothing when the menu was not
 // built on a grid. Copy Selected assigns the object to the platform clipboard and Paste
-// the clipboard to the object (the core hands both to the file object).
+// the clipboard to the object (the core hands both to the file object). Print and Print
+// options go through the object's print object (VXObjPrn), made on first use with the
+// object as header and detail object and freed with the actions.
 // Main thread only.
 #pragma once
 
