@@ -33,7 +33,10 @@ function(vexalib_subsystem name)
   if(VEXALIB_TESTS AND _tests)
     add_executable(${tgt}_tests ${_tests} ${PROJECT_SOURCE_DIR}/tests/support/LsanSuppressions.cpp)
     target_link_libraries(${tgt}_tests PRIVATE ${tgt} ${ARG_TEST_LIBS} vexalib_options GTest::gmock GTest::gtest_main)
+    # Tests render headless even where DISPLAY is set (the display tests open their own
+    # X server); a list in ENVIRONMENT would not survive the discovery's arguments.
     gtest_discover_tests(${tgt}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VEXALIB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+      PROPERTIES ENVIRONMENT "VEXALIB_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+      ENVIRONMENT_MODIFICATION "VEXA_DISPLAY=set:headless")
   endif()
 endfunction()

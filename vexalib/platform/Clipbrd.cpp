@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vexalib/platform/Display.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/Threads.h"
 
 namespace vexa::Clipbrd {
 
 using System::TOwned;
 
 namespace {
+
+TOwned<TClipboard>& GlobalClipboard();
 
 // The registered format names; the number of Names[i] is CF_FIRSTREGISTERED + i.
 struct TFormatNames {
@@ -48,18 +52,42 @@ std::string GetClipboardFormatName(TClipboardFormat Format) {
 
 void TClipboard::Open() {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
+  if (FOpenRefCount == 0) Refresh();
   if (FOpenRefCount++ == 0) FEmptied = false;
 }
 
 void TClipboard::Close() {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
   if (FOpenRefCount == 0) return;
-  --FOpenRefCount;
+  if (--FOpenRefCount == 0 && FEmptied) Changed();
 }
 
 void TClipboard::Clear() {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
   FBlocks.clear();
+  if (FOpenRefCount == 0) Changed();
+}
+
+void TClipboard::Changed() {
+  // Only the process's clipboard is the window system's.
+  if (this != GlobalClipboard().get() || !Threads::IsMainThread()) return;
+  if (Display::TDisplay* D = Display::Active()) D->ClipboardChanged();
+}
+
+void TClipboard::Refresh() const {
+  if (this != GlobalClipboard().get() || FOpenRefCount != 0 || !Threads::IsMainThread()) return;
+  Display::TDisplay* D = Display::Active();
+  if (!D) return;
+  auto Foreign = D->ForeignClipboard();
+  if (!Foreign) return;
+  auto& Blocks = const_cast<TClipboard*>(this)->FBlocks;
+  Blocks.clear();
+  for (auto& [Name, Data] : *Foreign) {
+    if (Name == "TEXT")
+      Blocks.emplace_back(CF_TEXT, Data + '\0');
+    else
+      Blocks.emplace_back(RegisterClipboardFormat(Name), Data);
+  }
 }
 
 // The first block of an Open ... Close replaces what the clipboard held.
@@ -72,11 +100,13 @@ void TClipboard::Adding() {
 
 bool TClipboard::HasFormat(TClipboardFormat Format) const {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
+  Refresh();
   return std::any_of(FBlocks.begin(), FBlocks.end(), [&](const auto& B) { return B.first == Format; });
 }
 
 int TClipboard::FormatCount() const {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
+  Refresh();
   return static_cast<int>(FBlocks.size());
 }
 
@@ -102,6 +132,7 @@ void TClipboard::SetBuffer(TClipboardFormat Format, const void* Buffer, std::siz
 
 std::size_t TClipboard::GetBuffer(TClipboardFormat Format, void* Buffer, std::size_t Size) const {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
+  Refresh();
   for (const auto& B : FBlocks)
     if (B.first == Format) {
       const std::size_t N = std::min(Size, B.second.size());
@@ -113,6 +144,7 @@ std::size_t TClipboard::GetBuffer(TClipboardFormat Format, void* Buffer, std::si
 
 std::string TClipboard::GetData(TClipboardFormat Format) const {
   std::lock_guard<std::recursive_mutex> Guard(FLock);
+  Refresh();
   for (const auto& B : FBlocks)
     if (B.first == Format) return B.second;
   return std::string();

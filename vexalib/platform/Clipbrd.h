@@ -82,6 +82,10 @@ class TClipboard : public Classes::TPersistent {
 
  private:
   void Adding();
+  // On a display: another program's clipboard, when it holds one, becomes the content;
+  // after a change, the display offers ours.
+  void Refresh() const;
+  void Changed();
   mutable std::recursive_mutex FLock;
   std::vector<std::pair<TClipboardFormat, std::string>> FBlocks;
   int FOpenRefCount = 0;

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vexalib/platform/Display.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/Threads.h"
 
 using namespace vexa::System;
 using namespace vexa::Messages;
@@ -157,8 +159,8 @@ bool InsertBefore(const TControl* C1, const TControl* C2, TAlign AAlign) {
 
 int GetSystemMetrics(int AIndex) noexcept {
   switch (AIndex) {
-    case SM_CXSCREEN: return 1280;
-    case SM_CYSCREEN: return 1024;
+    case SM_CXSCREEN: return Forms::Screen()->Width();
+    case SM_CYSCREEN: return Forms::Screen()->Height();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 16;
     case SM_CYCAPTION: return 20;
@@ -257,6 +259,10 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
   }
   // Any move may matter to the parent's layout (its aligned children, a form's AutoSize).
   if (FParent) FParent->AlignControl(this);
+  // A top-level control's window follows it on a display.
+  if (!FParent && FVisible)
+    if (Display::TDisplay* d = Display::Active())
+      if (auto* self = dynamic_cast<TWinControl*>(this)) d->FormMoved(self);
 }
 
 TRect TControl::ClientRect() const { return Graphics::Rect(0, 0, FWidth, FHeight); }
@@ -462,7 +468,24 @@ void TControl::Dispatch(TMessage& Msg) {
   }
 }
 
-void TControl::Invalidate() { ++FInvalidateCount; }
+void TControl::Invalidate() {
+  ++FInvalidateCount;
+  // On a display, the control's rectangle of its form's window needs painting (the
+  // display is the main thread's).
+  if (!Threads::IsMainThread()) return;
+  if (Display::TDisplay* d = Display::Active(); d && Showing()) {
+    TWinControl* root = GetParentForm(this);
+    if (!root) return;
+    TPoint at{};
+    if (root != this) {
+      at = OffsetIn(this, root);
+      TPoint co = root->ClientOrigin();
+      at.X += co.X;
+      at.Y += co.Y;
+    }
+    d->Invalidate(root, Graphics::Bounds(at.X, at.Y, FWidth, FHeight));
+  }
+}
 
 TPoint TControl::ClientToScreen(TPoint P) const {
   for (const TControl* c = this; c; c = c->FParent) {
@@ -951,9 +974,17 @@ void TWinControl::PaintTo(TCanvas& ACanvas, int32_t X, int32_t Y) {
   TPoint co = ClientOrigin();
   TRect client = ClientRect();
   ACanvas.IntersectClipRect(Graphics::Bounds(co.X, co.Y, client.Width(), client.Height()));
+  // Children wholly outside the clip would draw nothing: a repaint of a damaged part of a
+  // window skips them.
+  const bool drawing = ACanvas.HandleAllocated();
+  const TRect clip = drawing ? ACanvas.ClipRect() : TRect{};
   for (int pass = 0; pass < 2; ++pass)
     for (TControl* c : FControls) {
       if (Is<TWinControl>(c) != (pass == 1) || !c->Visible()) continue;
+      if (drawing) {
+        const TRect r = Graphics::Bounds(co.X + c->Left(), co.Y + c->Top(), c->Width(), c->Height());
+        if (r.Right <= clip.Left || r.Left >= clip.Right || r.Bottom <= clip.Top || r.Top >= clip.Bottom) continue;
+      }
       c->PaintTo(ACanvas, X + co.X + c->Left(), Y + co.Y + c->Top());
     }
   if (!Parent() && !GHooks.empty()) {
@@ -1011,19 +1042,42 @@ void SimulateChar(TWinControl* Target, char Ch) {
   KeyTarget(Target)->Perform(WM_CHAR, static_cast<unsigned char>(Ch), 1);
 }
 
-void SimulateKey(TWinControl* AForm, uint16_t Key, TShiftState Shift) {
-  TKeyboardScope keys(Shift);
-  // Each message goes to the control focused at its moment, through handles, so a form or
-  // control freed by a handler receives nothing more.
+namespace {
+
+// Key down and, unless it was consumed, the character Ch; each to the control focused at
+// that moment, through handles, so a form or control freed by a handler receives nothing
+// more.
+void DeliverKeyDown(TWinControl* AForm, uint16_t Key, char Ch) {
   HWND form = AForm->Handle();
   auto target = [&]() -> HWND {
     auto* f = dynamic_cast<TWinControl*>(FindHandleObject(form));
     return f ? KeyTarget(f)->Handle() : 0;
   };
   LRESULT eaten = SendMessage(target(), WM_KEYDOWN, Key, KeyDownData());
-  char ch = KeyChar(Key, Shift);
-  if (eaten == 0 && ch != 0) SendMessage(target(), WM_CHAR, static_cast<unsigned char>(ch), KeyDownData());
-  SendMessage(target(), WM_KEYUP, Key, KeyUpData());
+  if (eaten == 0 && Ch != 0) SendMessage(target(), WM_CHAR, static_cast<unsigned char>(Ch), KeyDownData());
+}
+
+void DeliverKeyUp(TWinControl* AForm, uint16_t Key) {
+  SendMessage(KeyTarget(AForm)->Handle(), WM_KEYUP, Key, KeyUpData());
+}
+
+}  // namespace
+
+void SimulateKey(TWinControl* AForm, uint16_t Key, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  HWND form = AForm->Handle();
+  DeliverKeyDown(AForm, Key, KeyChar(Key, Shift));
+  if (auto* f = dynamic_cast<TWinControl*>(FindHandleObject(form))) DeliverKeyUp(f, Key);
+}
+
+void KeyPressed(TWinControl* AForm, uint16_t Key, TShiftState Shift, char Ch) {
+  TKeyboardScope keys(Shift);
+  DeliverKeyDown(AForm, Key, Ch);
+}
+
+void KeyReleased(TWinControl* AForm, uint16_t Key, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  DeliverKeyUp(AForm, Key);
 }
 
 void SimulateTyping(TWinControl* AForm, const std::string& Text) {
@@ -1108,6 +1162,10 @@ void ClickControl(TControl* AControl) {
 TControl* MouseCapture() noexcept { return GCapture; }
 
 void SimulateMouseDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button, TShiftState Shift) {
+  MouseButtonDown(AForm, X, Y, Button, Shift, false);
+}
+
+void MouseButtonDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button, TShiftState Shift, bool Double) {
   TKeyboardScope keys(Shift);
   TPoint local;
   TControl* target = MouseTarget(AForm, TPoint{X, Y}, local);
@@ -1117,7 +1175,7 @@ void SimulateMouseDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Bu
   GCaptureButton = m.Bit;
   target->Perform(WM_MOUSEMOVE, MouseKeys(Shift), at);
   // The move's handler may have freed the target (the capture is then gone too).
-  if (GCapture == target) target->Perform(m.Down, MouseKeys(Shift) | m.Bit, at);
+  if (GCapture == target) target->Perform(Double ? m.DblClk : m.Down, MouseKeys(Shift) | m.Bit, at);
 }
 
 namespace {

@@ -160,7 +160,7 @@ constexpr int SM_CXFRAME = 32;
 constexpr int SM_CYFRAME = 33;
 constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
-// Screen 1280 x 1024, scroll bars 16, caption 20, border 1, frame 4, edge 2.
+// Screen 1280 x 1024 (or the active display's size), scroll bars 16, caption 20, border 1, frame 4, edge 2.
 int GetSystemMetrics(int AIndex) noexcept;
 
 // The keyboard as the simulated input left it: negative while VK_SHIFT, VK_CONTROL or
@@ -567,6 +567,13 @@ void SimulateMouseMove(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shi
 // still over the control, as on the desktop); without a held button, to the control under
 // the point. Releases the capture.
 void SimulateMouseUp(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shift = {});
+// Input from a window system, through the same routing: a key pressed, with the character
+// it gives (0 for none; none follows a key down the routing consumed), or released; a
+// button pressed (Double: the second press of a double click) at (X, Y) of AForm's client
+// area, taking the capture like SimulateMouseDown. Shift holds the modifiers meanwhile.
+void KeyPressed(TWinControl* AForm, uint16_t Key, TShiftState Shift, char Ch);
+void KeyReleased(TWinControl* AForm, uint16_t Key, TShiftState Shift);
+void MouseButtonDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button, TShiftState Shift, bool Double);
 // A left-button drag: the press at From, Steps moves evenly spaced up to To, the release
 // at To.
 void SimulateDrag(TWinControl* AForm, TPoint From, TPoint To, int Steps = 4, TShiftState Shift = {});

@@ -652,6 +652,9 @@ class TFormReader {
       }
       Track(c, line);
       if (!name.empty() && c->Name() != name) c->SetName(name);
+      // The form tree's hooks come with the first form made, which may be the root just
+      // created by this reader.
+      if (!FHooks.SetParent) FHooks = TreeHooks();
       if (Parent && FHooks.SetParent) FHooks.SetParent(c, Parent);
     } catch (const EParserError&) {
       throw;

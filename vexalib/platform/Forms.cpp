@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "vexalib/platform/Display.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Filer.h"
 #include "vexalib/platform/Menus.h"
@@ -18,9 +19,6 @@ using vexa::SysUtils::EInvalidOperation;
 namespace vexa::Forms {
 
 namespace {
-
-constexpr int32_t ScreenWidth = 1280;
-constexpr int32_t ScreenHeight = 1024;
 
 TForm* GMainForm = nullptr;
 std::string GTitle;
@@ -67,6 +65,7 @@ TForm::TForm(Classes::TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::ma
 
 TForm::~TForm() {
   // Freed without Free: leave the screen without calling anything virtual.
+  if (Display::TDisplay* d = Display::Active()) d->DestroyForm(this);
   Screen()->RemoveForm(this);
   if (GMainForm == this) GMainForm = nullptr;
 }
@@ -110,6 +109,7 @@ void TForm::BeforeDestruction() {
     if (Visible()) SetVisible(false);
   });
   Guarded("OnDestroy", [&] { DoDestroy(); });
+  if (Display::TDisplay* d = Display::Active()) d->DestroyForm(this);
   Screen()->RemoveForm(this);
   if (GMainForm == this) GMainForm = nullptr;
   FActiveControl = nullptr;
@@ -229,6 +229,8 @@ void TForm::FontChanged() {
 }
 
 void TForm::PlaceForm() {
+  const int32_t ScreenWidth = Screen()->Width();
+  const int32_t ScreenHeight = Screen()->Height();
   int32_t w = Width();
   int32_t h = Height();
   switch (FPosition) {
@@ -263,10 +265,12 @@ void TForm::SetVisible(bool Value) {
     AdjustSize();
     DoShow();
     inherited::SetVisible(true);
+    if (Display::TDisplay* d = Display::Active()) d->ShowForm(this);
     Screen()->SetActiveForm(this);
   } else {
     DoHide();
     inherited::SetVisible(false);
+    if (Display::TDisplay* d = Display::Active()) d->HideForm(this);
     Screen()->FormHidden(this);
   }
 }
@@ -491,6 +495,26 @@ TForm* TScreen::Forms(int Index) const {
 }
 
 TWinControl* TScreen::ActiveControl() const { return FActiveForm ? FActiveForm->ActiveControl() : nullptr; }
+
+int32_t TScreen::Width() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().Width : 1280;
+}
+
+int32_t TScreen::Height() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().Height : 1024;
+}
+
+int32_t TScreen::PixelsPerInch() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().PixelsPerInch : 96;
+}
+
+TRect TScreen::WorkAreaRect() const {
+  Display::TDisplay* d = Display::Active();
+  return d ? d->Metrics().WorkArea : Rect(0, 0, 1280, 1024);
+}
 
 std::string TScreen::CursorName(TCursor Value) const {
   for (const auto& C : FCursorImages)

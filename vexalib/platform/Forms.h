@@ -9,7 +9,7 @@
 //
 // Metrics: the caption bar is 20 pixels high (16 for tool windows), the frame 4 pixels
 // wide on each side; bsNone has neither. ClientOrigin is (frame, frame + caption).
-// The screen is 1280 x 1024 at 96 pixels per inch.
+// The screen is 1280 x 1024 at 96 pixels per inch, or what the active display says.
 #pragma once
 
 #include <memory>
@@ -224,11 +224,13 @@ class TScreen : public Classes::TComponent {
   TForm* Forms(int Index) const;
   TForm* ActiveForm() const noexcept { return FActiveForm; }
   Controls::TWinControl* ActiveControl() const;
-  int32_t Width() const noexcept { return 1280; }
-  int32_t Height() const noexcept { return 1024; }
-  int32_t PixelsPerInch() const noexcept { return 96; }
-  // The desktop work area (the screen less nothing on this platform).
-  Graphics::TRect WorkAreaRect() const noexcept { return Graphics::Rect(0, 0, 1280, 1024); }
+  // The display's metrics when one is active (Display.h), else 1280 x 1024 at 96 pixels
+  // per inch.
+  int32_t Width() const;
+  int32_t Height() const;
+  int32_t PixelsPerInch() const;
+  // The desktop work area (the screen less the panels a window manager reserves).
+  Graphics::TRect WorkAreaRect() const;
   Controls::TCursor Cursor() const noexcept { return FCursor; }
   void SetCursor(Controls::TCursor Value) { FCursor = Value; }
   // Names of the known cursors by number ("crHourGlass"), or "" when unknown; a cursor

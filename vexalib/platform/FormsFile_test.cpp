@@ -157,6 +157,19 @@ TEST(FormsFile, AFormFileThatCannotBeReadLeavesNoForm) {
   EXPECT_EQ(deep->ComponentCount(), 0);
 }
 
+// In a process that has made no form yet (each test runs in its own), the form the reader
+// creates as the root still holds the controls read inside it.
+TEST(FormsFile, TheFirstFormOfAProcessMadeByTheReaderHoldsItsControls) {
+  Classes::RegisterClasses({Forms::TForm::StaticClass(), ExtCtrls::TPanel::StaticClass()});
+  System::TOwned<Classes::TComponent> root(
+      Classes::TextToComponent("object F: TForm\n  object P: TPanel\n  end\nend\n", nullptr));
+  auto* form = dynamic_cast<Forms::TForm*>(root.get());
+  ASSERT_NE(form, nullptr);
+  auto* panel = dynamic_cast<TControl*>(form->FindComponent("P"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Parent(), form);
+}
+
 TEST(FormsFile, TabOrdersReadApplyOnceAllControlsAreThere) {
   System::TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
   Classes::TextToComponent("object F: TForm\n"

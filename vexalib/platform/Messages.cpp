@@ -1,5 +1,10 @@
 #include "vexalib/platform/Messages.h"
 
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -90,6 +95,78 @@ int MsUntilDueWork() {
   return best;
 }
 
+// The event sources; touched on the main thread only.
+std::vector<TEventSource>& EventSources() {
+  static std::vector<TEventSource>* list = new std::vector<TEventSource>;
+  return *list;
+}
+
+bool PumpEventSources() {
+  bool any = false;
+  // A pump may add or remove sources: walk by index over a copy of the descriptors.
+  std::vector<int> fds;
+  for (const TEventSource& s : EventSources()) fds.push_back(s.Fd);
+  for (int fd : fds)
+    for (const TEventSource& s : EventSources())
+      if (s.Fd == fd) {
+        std::function<bool()> pump = s.Pump;
+        if (pump()) any = true;
+        break;
+      }
+  return any;
+}
+
+void IdleEventSources() {
+  std::vector<std::function<void()>> idle;
+  for (const TEventSource& s : EventSources())
+    if (s.Idle) idle.push_back(s.Idle);
+  for (auto& f : idle) f();
+}
+
+// The timer the poll loop arms for the next due work, made on first use.
+int DueTimerFd() {
+  static int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (fd < 0) throw EInvalidOperation("Cannot create the application's timerfd");
+  return fd;
+}
+
+// Arms the timer to fire in Ms milliseconds (at least 1), or disarms it for a negative Ms.
+void ArmDueTimer(int Ms) {
+  itimerspec spec{};
+  if (Ms >= 0) {
+    if (Ms < 1) Ms = 1;
+    spec.it_value.tv_sec = Ms / 1000;
+    spec.it_value.tv_nsec = static_cast<long>(Ms % 1000) * 1000000L;
+  }
+  ::timerfd_settime(DueTimerFd(), 0, &spec, nullptr);
+}
+
+enum class TPollWake { Timeout, Timer, Event };
+
+// Sleeps in poll until a source has events, the main thread is woken, the due timer
+// fires (DueMs; negative: not armed) or WaitMs passes (negative: no limit).
+TPollWake PollWait(uint64_t Seen, int WaitMs, int DueMs) {
+  std::vector<pollfd> fds;
+  fds.push_back(pollfd{Threads::MainWakeFd(), POLLIN, 0});
+  ArmDueTimer(DueMs);
+  fds.push_back(pollfd{DueTimerFd(), POLLIN, 0});
+  for (const TEventSource& s : EventSources()) fds.push_back(pollfd{s.Fd, POLLIN, 0});
+  // A wake since Seen was read has written the eventfd, but looking costs nothing.
+  if (Threads::MainWakeCount() != Seen) return TPollWake::Event;
+  int n = ::poll(fds.data(), fds.size(), WaitMs);
+  if (n <= 0) return TPollWake::Timeout;
+  if (fds[0].revents) Threads::ClearMainWakeFd();
+  bool timer = fds[1].revents != 0;
+  if (timer) {
+    uint64_t expirations = 0;
+    [[maybe_unused]] ssize_t r = ::read(DueTimerFd(), &expirations, sizeof expirations);
+  }
+  bool other = fds[0].revents != 0;
+  for (std::size_t i = 2; i < fds.size(); ++i)
+    if (fds[i].revents) other = true;
+  return other || !timer ? TPollWake::Event : TPollWake::Timer;
+}
+
 void CheckMainThread(const char* AWhat) {
   if (!Threads::IsMainThread()) throw EThread(std::string(AWhat) + " called from a thread that is not the main thread");
 }
@@ -137,6 +214,21 @@ bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
   return true;
 }
 
+void AddEventSource(TEventSource ASource) {
+  if (ASource.Fd < 0 || !ASource.Pump) throw EInvalidOperation("An event source needs a descriptor and a pump");
+  Threads::MainWakeFd();  // made now, so a wake before the first wait is not lost
+  for (TEventSource& s : EventSources())
+    if (s.Fd == ASource.Fd) {
+      s = std::move(ASource);
+      return;
+    }
+  EventSources().push_back(std::move(ASource));
+}
+
+void RemoveEventSource(int Fd) noexcept {
+  std::erase_if(EventSources(), [&](const TEventSource& s) { return s.Fd == Fd; });
+}
+
 void AddDueWork(TDueWork AWork) {
   if (!AWork.Run || !AWork.MsUntilDue) throw EInvalidOperation("Due work needs both functions");
   for (const TDueWork& w : DueWork())
@@ -149,6 +241,7 @@ void AddDueWork(TDueWork AWork) {
 
 void TApplication::ProcessMessages() {
   CheckMainThread("ProcessMessages");
+  PumpEventSources();
   RunDueWork();
   std::size_t limit = QueuedCount() + ProcessMessagesExtra;
   for (std::size_t handled = 0; handled < limit;) {
@@ -168,10 +261,11 @@ void TApplication::ProcessMessages() {
 bool TApplication::HandleMessage(int TimeoutMs) {
   CheckMainThread("HandleMessage");
   auto work = [] {
+    bool events = !EventSources().empty() && PumpEventSources();
     bool ran = Threads::CheckSynchronize(0);
     bool delivered = DeliverOne();
     bool due = RunDueWork();
-    return ran || delivered || due;
+    return events || ran || delivered || due;
   };
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs < 0 ? 0 : TimeoutMs);
@@ -188,6 +282,21 @@ bool TApplication::HandleMessage(int TimeoutMs) {
     int due = MsUntilDueWork();
     bool bounded = due >= 0 && (wait < 0 || due < wait);
     if (bounded) wait = due < 1 ? 1 : due;
+    if (!EventSources().empty()) {
+      // Before sleeping: the sources do their idle work (a display paints), which may
+      // have buffered new events.
+      IdleEventSources();
+      if (PumpEventSources()) return true;
+      int limit = TimeoutMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(
+                                             0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+      switch (PollWait(seen, limit, due >= 0 ? wait : -1)) {
+        case TPollWake::Event: return work();
+        case TPollWake::Timer: continue;
+        case TPollWake::Timeout:
+          if (TimeoutMs >= 0) return false;
+          continue;
+      }
+    }
     if (Threads::WaitMainWake(seen, wait)) return work();
     if (!bounded) return false;
   }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "vexalib/platform/System.h"
 
@@ -93,6 +94,23 @@ struct TDueWork {
 // nothing. ProcessMessages runs what is due; HandleMessage also waits no longer than until
 // the next item falls due, and counts running it as handling something.
 void AddDueWork(TDueWork AWork);
+
+// A source of events the application's loop waits on beside its queue (a window system's
+// connection). Once one is added, HandleMessage sleeps in one poll over the sources' file
+// descriptors, the main thread's wake eventfd (posted messages, Synchronize) and a timerfd
+// armed for the next due work. Pump handles every event the source holds (read or already
+// buffered) and returns whether there was any; Idle, when given, runs before the loop
+// sleeps (a display copies what was invalidated to the screen). Main thread only.
+struct TEventSource {
+  int Fd = -1;
+  std::function<bool()> Pump;
+  std::function<void()> Idle;
+};
+// Adds the source; a source with the same Fd is replaced. Raises EInvalidOperation for a
+// negative Fd or no Pump.
+void AddEventSource(TEventSource ASource);
+// Removes the source with this Fd; nothing when there is none.
+void RemoveEventSource(int Fd) noexcept;
 
 // The application: delivers the queued messages and synchronised calls on the main thread.
 // An exception raised by a message handler leaves ProcessMessages/HandleMessage (the

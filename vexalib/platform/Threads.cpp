@@ -1,5 +1,8 @@
 #include "vexalib/platform/Threads.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <deque>
 #include <system_error>
@@ -40,6 +43,17 @@ TMainQueue& MainQueue() {
 }
 
 thread_local TThread* GCurrentThread = nullptr;
+
+// The wake eventfd, -1 until a poll loop asks for it.
+std::atomic<int> GWakeFd{-1};
+
+void SignalWakeFd() noexcept {
+  int fd = GWakeFd.load(std::memory_order_acquire);
+  if (fd < 0) return;
+  uint64_t one = 1;
+  // A full counter still leaves the fd readable, which is all a waiter needs.
+  [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
 
 template <class Pred>
 bool WaitMs(std::condition_variable& Cv, std::unique_lock<std::mutex>& Lock, int TimeoutMs, Pred P) {
@@ -96,6 +110,27 @@ void WakeMainThread() noexcept {
     ++q.WakeCount;
   }
   q.MainCv.notify_all();
+  SignalWakeFd();
+}
+
+int MainWakeFd() {
+  int fd = GWakeFd.load(std::memory_order_acquire);
+  if (fd >= 0) return fd;
+  int made = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (made < 0) throw EThread("Cannot create the main thread's wake eventfd");
+  int expected = -1;
+  if (!GWakeFd.compare_exchange_strong(expected, made)) {
+    ::close(made);
+    return expected;
+  }
+  return made;
+}
+
+void ClearMainWakeFd() noexcept {
+  int fd = GWakeFd.load(std::memory_order_acquire);
+  if (fd < 0) return;
+  uint64_t value = 0;
+  [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
 }
 
 bool WaitMainWake(uint64_t Seen, int TimeoutMs) {
@@ -261,6 +296,7 @@ void TThread::Synchronize(TThread* /*AThread*/, std::function<void()> Method) {
     q.Calls.push_back(&request);
     ++q.WakeCount;
     q.MainCv.notify_all();
+    SignalWakeFd();
     q.DoneCv.wait(lock, [&] { return request.Done; });
   }
   if (request.Error) std::rethrow_exception(request.Error);

@@ -43,6 +43,10 @@ void WakeMainThread() noexcept;
 // Waits until the wake count differs from Seen or TimeoutMs passed (negative: no limit);
 // returns whether it changed.
 bool WaitMainWake(uint64_t Seen, int TimeoutMs);
+// An eventfd that becomes readable whenever the wake count rises (made on first use), for
+// a loop that waits with poll; the waiter reads it to clear it (ClearMainWakeFd).
+int MainWakeFd();
+void ClearMainWakeFd() noexcept;
 
 // The message of an exception kept as an exception_ptr ("" for none).
 std::string ExceptionMessage(const std::exception_ptr& E);

@@ -1,0 +1,817 @@
+// The X11 display through xcb: one top-level window per shown form, showing the form's
+// client area from a double buffer painted by PaintTo, with the server's mouse and keys
+// fed into the control input routing.
+#include <cairo-xcb.h>
+#include <cairo.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_cursor.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vexalib/platform/Clipbrd.h"
+#include "vexalib/platform/Display.h"
+#include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Interaction.h"
+#include "vexalib/platform/Messages.h"
+#include "vexalib/platform/internal/XcbKeys.h"
+
+using namespace vexa::Controls;
+using vexa::Graphics::TPoint;
+
+namespace vexa::Display {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t XShiftMask = 1;
+constexpr uint16_t XControlMask = 4;
+constexpr uint16_t XMod1Mask = 8;
+constexpr uint16_t XButton1Mask = 256;
+constexpr uint16_t XButton2Mask = 512;
+constexpr uint16_t XButton3Mask = 1024;
+
+TShiftState ShiftOf(uint16_t State) {
+  TShiftState s;
+  if (State & XShiftMask) s.Include(ssShift);
+  if (State & XControlMask) s.Include(ssCtrl);
+  if (State & XMod1Mask) s.Include(ssAlt);
+  if (State & XButton1Mask) s.Include(ssLeft);
+  if (State & XButton2Mask) s.Include(ssMiddle);
+  if (State & XButton3Mask) s.Include(ssRight);
+  return s;
+}
+
+// The cursor theme's name of a platform cursor.
+const char* CursorNameOf(TCursor C) {
+  switch (C) {
+    case crCross: return "crosshair";
+    case crIBeam: return "xterm";
+    case crSizeNESW: return "bottom_left_corner";
+    case crSizeNS:
+    case crVSplit: return "sb_v_double_arrow";
+    case crSizeNWSE: return "bottom_right_corner";
+    case crSizeWE:
+    case crHSplit: return "sb_h_double_arrow";
+    case crUpArrow: return "sb_up_arrow";
+    case crHourGlass:
+    case crSQLWait: return "watch";
+    case crDrag:
+    case crMultiDrag: return "dnd-copy";
+    case crNoDrop:
+    case crNo: return "crossed_circle";
+    case crAppStart: return "left_ptr_watch";
+    case crHelp: return "question_arrow";
+    case crHandPoint: return "hand2";
+    case crSizeAll: return "fleur";
+    default: return "left_ptr";
+  }
+}
+
+TRect Unite(const TRect& A, const TRect& B) {
+  if (A.Right <= A.Left || A.Bottom <= A.Top) return B;
+  if (B.Right <= B.Left || B.Bottom <= B.Top) return A;
+  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+               std::max(A.Bottom, B.Bottom)};
+}
+
+TRect Intersect(const TRect& A, const TRect& B) {
+  TRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return TRect{};
+  return r;
+}
+
+bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+struct TWindow {
+  TWinControl* Form = nullptr;
+  xcb_window_t Id = 0;
+  cairo_surface_t* Surface = nullptr;  // on the window, client-sized
+  std::unique_ptr<Graphics::TBitmap> Back;  // the whole form, as RenderToBitmap paints it
+  int32_t ClientW = 0;
+  int32_t ClientH = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+  TRect Damage{};  // in the form's coordinates
+  bool Mapped = false;
+  bool Exposed = false;
+  std::string Caption;
+  TCursor Cursor = crDefault;
+  bool CursorSet = false;
+  // The last button press, for double clicks.
+  uint8_t LastButton = 0;
+  Clock::time_point LastPress{};
+  TPoint LastAt{};
+  bool LastWasDouble = false;
+};
+
+class TXcbDisplay final : public TDisplay {
+ public:
+  explicit TXcbDisplay(const std::string& Name) {
+    int screenNo = 0;
+    FConn = xcb_connect(Name.empty() ? nullptr : Name.c_str(), &screenNo);
+    if (!FConn || xcb_connection_has_error(FConn)) {
+      if (FConn) xcb_disconnect(FConn);
+      FConn = nullptr;
+      throw EDisplayError("Cannot connect to the X server \"" + (Name.empty() ? DisplayEnv() : Name) + "\"");
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(FConn));
+    for (int i = 0; i < screenNo && it.rem; ++i) xcb_screen_next(&it);
+    FScreen = it.data;
+    FVisual = FindVisual(FScreen->root_visual);
+    if (!FVisual) {
+      xcb_disconnect(FConn);
+      throw EDisplayError("The X server's root visual is not a true-colour visual");
+    }
+    FAtomProtocols = Atom("WM_PROTOCOLS");
+    FAtomDelete = Atom("WM_DELETE_WINDOW");
+    FAtomNetName = Atom("_NET_WM_NAME");
+    FAtomUtf8 = Atom("UTF8_STRING");
+    FAtomState = Atom("_NET_WM_STATE");
+    FAtomModal = Atom("_NET_WM_STATE_MODAL");
+    FAtomClipboard = Atom("CLIPBOARD");
+    FAtomTargets = Atom("TARGETS");
+    FAtomTextTarget = Atom("TEXT");
+    FAtomSelection = Atom("VEXA_SELECTION");
+    // The clipboard's owner window: never shown.
+    FSelWin = xcb_generate_id(FConn);
+    const uint32_t selMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(FConn, XCB_COPY_FROM_PARENT, FSelWin, FScreen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &selMask);
+    SetupKeyboard();
+    if (xcb_cursor_context_new(FConn, FScreen, &FCursors) < 0) FCursors = nullptr;
+    ReadMetrics();
+    Messages::TEventSource source;
+    source.Fd = xcb_get_file_descriptor(FConn);
+    source.Pump = [this] { return Pump(); };
+    source.Idle = [this] { Flush(); };
+    FFd = source.Fd;
+    Messages::AddEventSource(std::move(source));
+  }
+
+  ~TXcbDisplay() override {
+    Messages::RemoveEventSource(FFd);
+    for (auto& [form, w] : FWindows) ReleaseWindow(*w);
+    FWindows.clear();
+    for (auto& [c, id] : FCursorIds) xcb_free_cursor(FConn, id);
+    for (xcb_generic_event_t* e : FDeferred) free(e);
+    if (FCursors) xcb_cursor_context_free(FCursors);
+    // cairo keeps a device per connection: finish it before the connection goes, or a
+    // later connection at the same address would meet its stale screens.
+    if (FDevice) {
+      cairo_device_finish(FDevice);
+      cairo_device_destroy(FDevice);
+    }
+    if (FKeyState) xkb_state_unref(FKeyState);
+    if (FKeymap) xkb_keymap_unref(FKeymap);
+    if (FXkb) xkb_context_unref(FXkb);
+    xcb_disconnect(FConn);
+  }
+
+  std::string Name() const override { return "x11"; }
+  TScreenMetrics Metrics() const override { return FMetrics; }
+
+  void ShowForm(TWinControl* AForm) override {
+    TWindow& w = WindowFor(AForm);
+    UpdateCaption(w);
+    if (!w.Mapped) {
+      xcb_map_window(FConn, w.Id);
+      w.Mapped = true;
+      // Without a window manager nobody gives the focus: a shown form takes it.
+      xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, w.Id, XCB_CURRENT_TIME);
+    }
+    w.Damage = Graphics::Rect(0, 0, AForm->Width(), AForm->Height());
+    xcb_flush(FConn);
+  }
+
+  void HideForm(TWinControl* AForm) override {
+    auto it = FWindows.find(AForm);
+    if (it == FWindows.end() || !it->second->Mapped) return;
+    xcb_unmap_window(FConn, it->second->Id);
+    it->second->Mapped = false;
+    it->second->Exposed = false;
+    xcb_flush(FConn);
+  }
+
+  void DestroyForm(TWinControl* AForm) noexcept override {
+    auto it = FWindows.find(AForm);
+    if (it == FWindows.end()) return;
+    ReleaseWindow(*it->second);
+    FById.erase(it->second->Id);
+    FWindows.erase(it);
+    xcb_flush(FConn);
+  }
+
+  void FormMoved(TWinControl* AForm) override {
+    auto it = FWindows.find(AForm);
+    if (it == FWindows.end()) return;
+    TWindow& w = *it->second;
+    Place(w);
+  }
+
+  void Invalidate(TWinControl* AForm, const TRect& R) override {
+    auto it = FWindows.find(AForm);
+    if (it == FWindows.end()) return;
+    it->second->Damage = Unite(it->second->Damage, R);
+  }
+
+  void Flush() override {
+    for (auto& [form, w] : FWindows) Paint(*w);
+    xcb_flush(FConn);
+  }
+
+  void SetCursor(TWinControl* AForm, TCursor ACursor) override {
+    auto it = FWindows.find(AForm);
+    if (it == FWindows.end()) return;
+    ApplyCursor(*it->second, ACursor);
+  }
+
+  void SetCapture(TWinControl* AForm, bool Grab) override {
+    // A press grabs the pointer for its window until the release (the server's implicit
+    // grab); this takes it explicitly, for drags that begin without a press.
+    if (!Grab) {
+      xcb_ungrab_pointer(FConn, XCB_CURRENT_TIME);
+    } else if (auto it = FWindows.find(AForm); it != FWindows.end()) {
+      auto cookie = xcb_grab_pointer(FConn, 0, it->second->Id,
+                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                         XCB_EVENT_MASK_POINTER_MOTION,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+      free(xcb_grab_pointer_reply(FConn, cookie, nullptr));
+    }
+    xcb_flush(FConn);
+  }
+
+  uint32_t WindowOf(const TWinControl* AForm) const override {
+    auto it = FWindows.find(const_cast<TWinControl*>(AForm));
+    return it == FWindows.end() ? 0 : it->second->Id;
+  }
+
+  TPaintStats PaintStats() const override { return FStats; }
+
+  void ClipboardChanged() override {
+    xcb_set_selection_owner(FConn, FSelWin, FAtomClipboard, XCB_CURRENT_TIME);
+    xcb_flush(FConn);
+  }
+
+  std::optional<std::vector<std::pair<std::string, std::string>>> ForeignClipboard() override {
+    // Asked each time: another program may have taken the clipboard since the last event.
+    xcb_window_t who = ClipboardOwner();
+    if (who == XCB_NONE || who == FSelWin) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> out;
+    std::optional<std::string> targets = Convert(FAtomTargets);
+    if (!targets) return out;
+    std::vector<xcb_atom_t> offered(targets->size() / 4);
+    std::memcpy(offered.data(), targets->data(), offered.size() * 4);
+    auto has = [&](xcb_atom_t a) { return std::find(offered.begin(), offered.end(), a) != offered.end(); };
+    if (has(FAtomUtf8)) {
+      if (auto t = Convert(FAtomUtf8)) out.emplace_back("TEXT", Xcb::TextFromUtf8(*t));
+    } else if (has(XCB_ATOM_STRING)) {
+      if (auto t = Convert(XCB_ATOM_STRING)) out.emplace_back("TEXT", *t);
+    }
+    // The registered formats other programs of the library offer under their names.
+    for (int i = 0;; ++i) {
+      std::string name = Clipbrd::GetClipboardFormatName(Clipbrd::TClipboardFormat(Clipbrd::CF_FIRSTREGISTERED + i));
+      if (name.empty()) break;
+      xcb_atom_t a = Atom(name.c_str());
+      if (has(a))
+        if (auto d = Convert(a)) out.emplace_back(name, *d);
+    }
+    return out;
+  }
+
+ private:
+  xcb_window_t ClipboardOwner() {
+    auto owner = xcb_get_selection_owner_reply(FConn, xcb_get_selection_owner(FConn, FAtomClipboard), nullptr);
+    xcb_window_t who = owner ? owner->owner : XCB_NONE;
+    free(owner);
+    return who;
+  }
+
+  // Asks the clipboard's owner for its content as Target and waits (up to 2 s) for it;
+  // other events meanwhile wait for the next pump. Nothing when the owner refuses.
+  std::optional<std::string> Convert(xcb_atom_t Target) {
+    xcb_convert_selection(FConn, FSelWin, FAtomClipboard, Target, FAtomSelection, XCB_CURRENT_TIME);
+    xcb_flush(FConn);
+    auto end = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
+        if ((e->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
+          auto* ev = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+          bool mine = ev->requestor == FSelWin && ev->selection == FAtomClipboard;
+          bool got = ev->property != XCB_NONE;
+          free(e);
+          if (!mine) continue;
+          if (!got) return std::nullopt;
+          return TakeProperty();
+        }
+        FDeferred.push_back(e);
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || xcb_connection_has_error(FConn)) return std::nullopt;
+      pollfd p{FFd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(left));
+    }
+  }
+
+  // Reads and deletes the selection property of the owner window.
+  std::string TakeProperty() {
+    auto cookie = xcb_get_property(FConn, 1, FSelWin, FAtomSelection, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 26);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(FConn, cookie, nullptr);
+    std::string value;
+    if (reply)
+      value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                   std::size_t(xcb_get_property_value_length(reply)));  // in bytes
+    free(reply);
+    return value;
+  }
+
+  // Another program asks for the clipboard we hold, as the request's target.
+  void ServeSelection(const xcb_selection_request_event_t* Ev) {
+    xcb_atom_t property = Ev->property == XCB_NONE ? Ev->target : Ev->property;
+    bool served = false;
+    Clipbrd::TClipboard* clip = Clipbrd::Clipboard();
+    // The request names the owner it was meant for: us, when we held the clipboard then.
+    if (Ev->selection == FAtomClipboard && Ev->owner == FSelWin) {
+      const std::string text = clip->AsText();
+      const bool hasText = clip->HasFormat(Clipbrd::CF_TEXT);
+      if (Ev->target == FAtomTargets) {
+        std::vector<xcb_atom_t> list{FAtomTargets};
+        if (hasText) list.insert(list.end(), {FAtomUtf8, XCB_ATOM_STRING, FAtomTextTarget});
+        for (int i = 0; i < clip->FormatCount(); ++i) {
+          Clipbrd::TClipboardFormat f = clip->Formats(i);
+          if (f >= Clipbrd::CF_FIRSTREGISTERED) list.push_back(Atom(Clipbrd::GetClipboardFormatName(f).c_str()));
+        }
+        xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(list.size()), list.data());
+        served = true;
+      } else if (hasText && (Ev->target == FAtomUtf8 || Ev->target == XCB_ATOM_STRING || Ev->target == FAtomTextTarget)) {
+        std::string data = Ev->target == XCB_ATOM_STRING ? text : Graphics::TextToUtf8(text);
+        xcb_atom_t type = Ev->target == XCB_ATOM_STRING ? xcb_atom_t(XCB_ATOM_STRING) : FAtomUtf8;
+        xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, type, 8, uint32_t(data.size()),
+                            data.data());
+        served = true;
+      } else {
+        for (int i = 0; i < clip->FormatCount() && !served; ++i) {
+          Clipbrd::TClipboardFormat f = clip->Formats(i);
+          if (f < Clipbrd::CF_FIRSTREGISTERED || Atom(Clipbrd::GetClipboardFormatName(f).c_str()) != Ev->target)
+            continue;
+          std::string data = clip->GetData(f);
+          xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, Ev->target, 8,
+                              uint32_t(data.size()), data.data());
+          served = true;
+        }
+      }
+    }
+    xcb_selection_notify_event_t reply{};
+    reply.response_type = XCB_SELECTION_NOTIFY;
+    reply.time = Ev->time;
+    reply.requestor = Ev->requestor;
+    reply.selection = Ev->selection;
+    reply.target = Ev->target;
+    reply.property = served ? property : XCB_NONE;
+    xcb_send_event(FConn, 0, Ev->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&reply));
+    xcb_flush(FConn);
+  }
+
+  static std::string DisplayEnv() {
+    const char* d = std::getenv("DISPLAY");
+    return d ? d : "";
+  }
+
+  xcb_visualtype_t* FindVisual(xcb_visualid_t Id) {
+    for (auto d = xcb_screen_allowed_depths_iterator(FScreen); d.rem; xcb_depth_next(&d))
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+        if (v.data->visual_id == Id && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+          FDepth = d.data->depth;
+          return v.data;
+        }
+    return nullptr;
+  }
+
+  xcb_atom_t Atom(const char* Name) {
+    auto cookie = xcb_intern_atom(FConn, 0, static_cast<uint16_t>(std::strlen(Name)), Name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(FConn, cookie, nullptr);
+    xcb_atom_t a = XCB_ATOM_NONE;
+    if (reply) a = reply->atom;
+    free(reply);
+    return a;
+  }
+
+  // The root window's property Name of Type as bytes ("" when it is not there).
+  std::string RootProperty(xcb_atom_t Name, xcb_atom_t Type) {
+    auto cookie = xcb_get_property(FConn, 0, FScreen->root, Name, Type, 0, 1 << 16);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(FConn, cookie, nullptr);
+    std::string value;
+    if (reply) value.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+  }
+
+  // Size from the screen; pixels per inch from the Xft.dpi resource, else the screen's
+  // physical width; the work area from _NET_WORKAREA when a window manager sets it.
+  void ReadMetrics() {
+    FMetrics.Width = FScreen->width_in_pixels;
+    FMetrics.Height = FScreen->height_in_pixels;
+    FMetrics.WorkArea = TRect{0, 0, FMetrics.Width, FMetrics.Height};
+    if (FScreen->width_in_millimeters > 0)
+      FMetrics.PixelsPerInch =
+          static_cast<int32_t>(FScreen->width_in_pixels * 25.4 / FScreen->width_in_millimeters + 0.5);
+    std::string resources = RootProperty(XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING);
+    std::size_t at = resources.find("Xft.dpi:");
+    if (at != std::string::npos && (at == 0 || resources[at - 1] == '\n')) {
+      double dpi = std::strtod(resources.c_str() + at + 8, nullptr);
+      if (dpi >= 24 && dpi <= 1000) FMetrics.PixelsPerInch = static_cast<int32_t>(dpi + 0.5);
+    }
+    std::string area = RootProperty(Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    if (area.size() >= 16) {
+      uint32_t v[4];
+      std::memcpy(v, area.data(), sizeof v);
+      if (v[2] > 0 && v[3] > 0)
+        FMetrics.WorkArea = Graphics::Bounds(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
+    }
+  }
+
+  void SetupKeyboard() {
+    FXkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!FXkb) return;
+    if (!xkb_x11_setup_xkb_extension(FConn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+      return;
+    int32_t device = xkb_x11_get_core_keyboard_device_id(FConn);
+    if (device < 0) return;
+    FKeymap = xkb_x11_keymap_new_from_device(FXkb, FConn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (FKeymap) FKeyState = xkb_x11_state_new_from_device(FKeymap, FConn, device);
+  }
+
+  // The window's place on the screen: the form's client area.
+  static void Geometry(const TWinControl* F, int32_t& X, int32_t& Y, int32_t& W, int32_t& H) {
+    TPoint co = F->ClientOrigin();
+    X = F->Left() + co.X;
+    Y = F->Top() + co.Y;
+    W = std::max(1, F->ClientWidth());
+    H = std::max(1, F->ClientHeight());
+  }
+
+  TWindow& WindowFor(TWinControl* AForm) {
+    auto it = FWindows.find(AForm);
+    if (it != FWindows.end()) return *it->second;
+    auto w = std::make_unique<TWindow>();
+    w->Form = AForm;
+    int32_t x, y, cw, ch;
+    Geometry(AForm, x, y, cw, ch);
+    w->Id = xcb_generate_id(FConn);
+    // Popup forms (menus, drop-downs, hints) are not the window manager's.
+    auto* asForm = dynamic_cast<Forms::TForm*>(AForm);
+    const uint32_t popup = asForm && asForm->BorderStyle() == Forms::bsNone && asForm->FormStyle() == Forms::fsStayOnTop;
+    const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {
+        XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, popup,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_create_window(FConn, FDepth, w->Id, FScreen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(cw), static_cast<uint16_t>(ch), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      FVisual->visual_id, mask, values);
+    w->X = x;
+    w->Y = y;
+    w->ClientW = cw;
+    w->ClientH = ch;
+    xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, w->Id, FAtomProtocols, XCB_ATOM_ATOM, 32, 1, &FAtomDelete);
+    SetNormalHints(*w);
+    if (auto* form = dynamic_cast<Forms::TForm*>(AForm); form && form->Modal()) {
+      // A modal form stays above the form it belongs to.
+      Forms::TForm* owner = dynamic_cast<Forms::TForm*>(form->Owner());
+      if (!owner || owner == form) owner = Forms::MainForm();
+      if (owner && owner != form)
+        if (auto o = FWindows.find(owner); o != FWindows.end())
+          xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, w->Id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                              1, &o->second->Id);
+      xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, w->Id, FAtomState, XCB_ATOM_ATOM, 32, 1, &FAtomModal);
+    }
+    w->Surface = cairo_xcb_surface_create(FConn, w->Id, FVisual, cw, ch);
+    if (!FDevice) FDevice = cairo_device_reference(cairo_surface_get_device(w->Surface));
+    FById[w->Id] = w.get();
+    TWindow& ref = *w;
+    FWindows.emplace(AForm, std::move(w));
+    return ref;
+  }
+
+  // WM_NORMAL_HINTS: the program's position and size, and a minimum size for AutoSize.
+  void SetNormalHints(const TWindow& W) {
+    uint32_t hints[18] = {};
+    const uint32_t USPosition = 1, USSize = 2, PMinSize = 16;
+    hints[0] = USPosition | USSize;
+    hints[1] = static_cast<uint32_t>(W.X);
+    hints[2] = static_cast<uint32_t>(W.Y);
+    hints[3] = static_cast<uint32_t>(W.ClientW);
+    hints[4] = static_cast<uint32_t>(W.ClientH);
+    if (auto* form = dynamic_cast<Forms::TForm*>(W.Form); form && form->AutoSize()) {
+      hints[0] |= PMinSize;
+      hints[5] = static_cast<uint32_t>(W.ClientW);
+      hints[6] = static_cast<uint32_t>(W.ClientH);
+    }
+    xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, W.Id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+  }
+
+  void UpdateCaption(TWindow& W) {
+    std::string caption = Graphics::TextToUtf8(W.Form->Caption());
+    if (caption == W.Caption && W.Id) {
+      if (!W.Caption.empty() || caption.empty()) return;
+    }
+    W.Caption = caption;
+    xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, W.Id, FAtomNetName, FAtomUtf8, 8,
+                        static_cast<uint32_t>(caption.size()), caption.data());
+    // WM_NAME for window managers that read only that one: Latin-1 of the 8-bit text.
+    std::string latin = W.Form->Caption();
+    xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, W.Id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(latin.size()), latin.data());
+  }
+
+  void Place(TWindow& W) {
+    int32_t x, y, cw, ch;
+    Geometry(W.Form, x, y, cw, ch);
+    if (x == W.X && y == W.Y && cw == W.ClientW && ch == W.ClientH) return;
+    const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(cw),
+                               static_cast<uint32_t>(ch)};
+    xcb_configure_window(FConn, W.Id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    bool sized = cw != W.ClientW || ch != W.ClientH;
+    W.X = x;
+    W.Y = y;
+    W.ClientW = cw;
+    W.ClientH = ch;
+    if (sized) {
+      cairo_xcb_surface_set_size(W.Surface, cw, ch);
+      W.Damage = Graphics::Rect(0, 0, W.Form->Width(), W.Form->Height());
+    }
+    xcb_flush(FConn);
+  }
+
+  void ReleaseWindow(TWindow& W) noexcept {
+    if (W.Surface) {
+      cairo_surface_finish(W.Surface);
+      cairo_surface_destroy(W.Surface);
+      W.Surface = nullptr;
+    }
+    if (W.Id) xcb_destroy_window(FConn, W.Id);
+  }
+
+  // Paints the damaged part of the form into the back buffer and copies it to the window.
+  void Paint(TWindow& W) {
+    if (!W.Mapped || !W.Exposed || Empty(W.Damage)) return;
+    TWinControl* F = W.Form;
+    UpdateCaption(W);
+    const TPoint co = F->ClientOrigin();
+    const TRect client = Graphics::Bounds(co.X, co.Y, W.ClientW, W.ClientH);
+    TRect damage = Intersect(W.Damage, client);
+    W.Damage = TRect{};
+    if (Empty(damage)) return;
+    if (!W.Back || W.Back->Width() != F->Width() || W.Back->Height() != F->Height()) {
+      W.Back.reset(Graphics::TBitmap::Create(F->Width(), F->Height()));
+      damage = client;
+    }
+    Graphics::TCanvas& c = *W.Back->Canvas();
+    c.SaveState();
+    c.IntersectClipRect(damage);
+    try {
+      F->PaintTo(c, 0, 0);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vexalib: painting a form failed: %s\n", e.what());
+    }
+    c.RestoreState();
+    cairo_surface_flush(W.Back->Surface());
+    Copy(W, damage);
+  }
+
+  void Copy(TWindow& W, const TRect& Damage) {
+    const TPoint co = W.Form->ClientOrigin();
+    cairo_t* cr = cairo_create(W.Surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, W.Back->Surface(), -co.X, -co.Y);
+    cairo_rectangle(cr, Damage.Left - co.X, Damage.Top - co.Y, Damage.Width(), Damage.Height());
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(W.Surface);
+    ++FStats.Copies;
+    FStats.PixelsCopied += int64_t(Damage.Width()) * Damage.Height();
+    FStats.LastCopy = Damage;
+  }
+
+  void ApplyCursor(TWindow& W, TCursor C) {
+    if (W.CursorSet && W.Cursor == C) return;
+    W.Cursor = C;
+    W.CursorSet = true;
+    uint32_t id = CursorId(C);
+    xcb_change_window_attributes(FConn, W.Id, XCB_CW_CURSOR, &id);
+    xcb_flush(FConn);
+  }
+
+  uint32_t CursorId(TCursor C) {
+    if (auto it = FCursorIds.find(C); it != FCursorIds.end()) return it->second;
+    uint32_t id = XCB_NONE;
+    if (C == crNone) {
+      // An empty cursor: a 1x1 pixmap with nothing in its mask.
+      xcb_pixmap_t pm = xcb_generate_id(FConn);
+      xcb_create_pixmap(FConn, 1, pm, FScreen->root, 1, 1);
+      id = xcb_generate_id(FConn);
+      xcb_create_cursor(FConn, id, pm, pm, 0, 0, 0, 0, 0, 0, 0, 0);
+      xcb_free_pixmap(FConn, pm);
+    } else if (FCursors) {
+      id = xcb_cursor_load_cursor(FCursors, CursorNameOf(C));
+    }
+    FCursorIds[C] = id;
+    return id;
+  }
+
+  TWindow* Find(xcb_window_t Id) {
+    auto it = FById.find(Id);
+    return it == FById.end() ? nullptr : it->second;
+  }
+
+  // Input reaches a form only while it may take it (a modal run disables the others).
+  static bool TakesInput(const TWindow* W) { return W && W->Form->Enabled() && W->Form->Visible(); }
+
+  bool Pump() {
+    bool any = false;
+    while (!FDeferred.empty()) {
+      any = true;
+      std::unique_ptr<xcb_generic_event_t, decltype(&free)> hold(FDeferred.front(), &free);
+      FDeferred.pop_front();
+      Handle(hold.get());
+    }
+    while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
+      any = true;
+      std::unique_ptr<xcb_generic_event_t, decltype(&free)> hold(e, &free);
+      Handle(e);
+    }
+    if (xcb_connection_has_error(FConn) && !FLost) {
+      FLost = true;
+      std::fprintf(stderr, "vexalib: the connection to the X server was lost\n");
+      Messages::RemoveEventSource(FFd);
+    }
+    return any;
+  }
+
+  void Handle(xcb_generic_event_t* E) {
+    switch (E->response_type & 0x7F) {
+      case XCB_EXPOSE: {
+        auto* ev = reinterpret_cast<xcb_expose_event_t*>(E);
+        TWindow* w = Find(ev->window);
+        if (!w) return;
+        TPoint co = w->Form->ClientOrigin();
+        w->Exposed = true;
+        w->Damage = Unite(w->Damage, Graphics::Bounds(ev->x + co.X, ev->y + co.Y, ev->width, ev->height));
+        return;
+      }
+      case XCB_CONFIGURE_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_configure_notify_event_t*>(E);
+        TWindow* w = Find(ev->window);
+        if (!w || (ev->width == w->ClientW && ev->height == w->ClientH)) return;
+        // The window manager resized the window: the form follows.
+        w->ClientW = ev->width;
+        w->ClientH = ev->height;
+        cairo_xcb_surface_set_size(w->Surface, ev->width, ev->height);
+        TWinControl* f = w->Form;
+        f->SetBounds(f->Left(), f->Top(), ev->width + f->Width() - f->ClientWidth(),
+                     ev->height + f->Height() - f->ClientHeight());
+        if (TWindow* again = Find(ev->window)) again->Damage = Graphics::Rect(0, 0, f->Width(), f->Height());
+        return;
+      }
+      case XCB_CLIENT_MESSAGE: {
+        auto* ev = reinterpret_cast<xcb_client_message_event_t*>(E);
+        TWindow* w = Find(ev->window);
+        if (!w || ev->type != FAtomProtocols || ev->data.data32[0] != FAtomDelete) return;
+        // The close box: a modal run ends with mrCancel once CloseQuery and OnClose agree;
+        // another form goes through its close protocol at once.
+        if (auto* form = dynamic_cast<Forms::TForm*>(w->Form)) form->Close();
+        return;
+      }
+      case XCB_SELECTION_REQUEST:
+        ServeSelection(reinterpret_cast<xcb_selection_request_event_t*>(E));
+        return;
+      case XCB_SELECTION_CLEAR:
+        // Nothing to keep: who holds the clipboard is asked when it is read, and a request
+        // names the owner it is meant for.
+        return;
+      case XCB_FOCUS_IN: {
+        auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(E);
+        TWindow* w = Find(ev->event);
+        if (w && ev->mode != XCB_NOTIFY_MODE_GRAB && ev->mode != XCB_NOTIFY_MODE_UNGRAB)
+          if (auto* form = dynamic_cast<Forms::TForm*>(w->Form)) form->BringToFront();
+        return;
+      }
+      case XCB_KEY_PRESS:
+      case XCB_KEY_RELEASE: {
+        auto* ev = reinterpret_cast<xcb_key_press_event_t*>(E);
+        const bool down = (E->response_type & 0x7F) == XCB_KEY_PRESS;
+        TWindow* w = Find(ev->event);
+        if (!FKeyState) return;
+        xkb_keysym_t sym = xkb_state_key_get_one_sym(FKeyState, ev->detail);
+        uint32_t cp = down ? xkb_state_key_get_utf32(FKeyState, ev->detail) : 0;
+        xkb_state_update_key(FKeyState, ev->detail, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        if (!TakesInput(w) || Xcb::IsModifierKey(sym)) return;
+        uint16_t vk = Xcb::VirtualKeyOf(sym);
+        TShiftState shift = ShiftOf(ev->state) * TShiftState{ssShift, ssCtrl, ssAlt};
+        if (sym == XKB_KEY_ISO_Left_Tab) shift.Include(ssShift);
+        char ch = shift.Contains(ssCtrl) || shift.Contains(ssAlt) ? 0 : Xcb::CharOf(cp);
+        if (vk == 0 && ch == 0) return;
+        if (down)
+          KeyPressed(w->Form, vk, shift, ch);
+        else if (vk)
+          KeyReleased(w->Form, vk, shift);
+        return;
+      }
+      case XCB_BUTTON_PRESS: {
+        auto* ev = reinterpret_cast<xcb_button_press_event_t*>(E);
+        TWindow* w = Find(ev->event);
+        if (!TakesInput(w)) return;
+        TMouseButton button;
+        if (!ButtonOf(ev->detail, button)) return;
+        auto now = Clock::now();
+        TPoint at{ev->event_x, ev->event_y};
+        bool dbl = !w->LastWasDouble && w->LastButton == ev->detail &&
+                   now - w->LastPress <= std::chrono::milliseconds(DoubleClickTime) &&
+                   std::abs(at.X - w->LastAt.X) <= DoubleClickDistance &&
+                   std::abs(at.Y - w->LastAt.Y) <= DoubleClickDistance;
+        w->LastButton = ev->detail;
+        w->LastPress = now;
+        w->LastAt = at;
+        w->LastWasDouble = dbl;
+        TShiftState shift = ShiftOf(ev->state) * TShiftState{ssShift, ssCtrl, ssAlt};
+        MouseButtonDown(w->Form, at.X, at.Y, button, shift, dbl);
+        return;
+      }
+      case XCB_BUTTON_RELEASE: {
+        auto* ev = reinterpret_cast<xcb_button_release_event_t*>(E);
+        TWindow* w = Find(ev->event);
+        TMouseButton button;
+        if (!TakesInput(w) || !ButtonOf(ev->detail, button)) return;
+        SimulateMouseUp(w->Form, ev->event_x, ev->event_y, ShiftOf(ev->state) * TShiftState{ssShift, ssCtrl, ssAlt});
+        return;
+      }
+      case XCB_MOTION_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_motion_notify_event_t*>(E);
+        TWindow* w = Find(ev->event);
+        if (!TakesInput(w)) return;
+        TWinControl* f = w->Form;
+        SimulateMouseMove(f, ev->event_x, ev->event_y, ShiftOf(ev->state) * TShiftState{ssShift, ssCtrl, ssAlt});
+        if (TWindow* again = Find(ev->event)) ApplyCursor(*again, CursorAt(f, TPoint{ev->event_x, ev->event_y}));
+        return;
+      }
+      default: return;
+    }
+  }
+
+  static bool ButtonOf(uint8_t Detail, TMouseButton& Button) {
+    switch (Detail) {
+      case 1: Button = mbLeft; return true;
+      case 2: Button = mbMiddle; return true;
+      case 3: Button = mbRight; return true;
+      default: return false;
+    }
+  }
+
+  xcb_connection_t* FConn = nullptr;
+  xcb_screen_t* FScreen = nullptr;
+  xcb_visualtype_t* FVisual = nullptr;
+  uint8_t FDepth = 24;
+  int FFd = -1;
+  bool FLost = false;
+  xcb_window_t FSelWin = 0;
+  std::deque<xcb_generic_event_t*> FDeferred;
+  xcb_atom_t FAtomClipboard = 0, FAtomTargets = 0, FAtomTextTarget = 0, FAtomSelection = 0;
+  xcb_atom_t FAtomProtocols = 0, FAtomDelete = 0, FAtomNetName = 0, FAtomUtf8 = 0, FAtomState = 0, FAtomModal = 0;
+  xkb_context* FXkb = nullptr;
+  xkb_keymap* FKeymap = nullptr;
+  xkb_state* FKeyState = nullptr;
+  xcb_cursor_context_t* FCursors = nullptr;
+  cairo_device_t* FDevice = nullptr;
+  std::map<TCursor, uint32_t> FCursorIds;
+  TScreenMetrics FMetrics;
+  TPaintStats FStats;
+  std::map<TWinControl*, std::unique_ptr<TWindow>> FWindows;
+  std::unordered_map<xcb_window_t, TWindow*> FById;
+};
+
+}  // namespace
+
+std::unique_ptr<TDisplay> OpenX11(const std::string& Name) { return std::make_unique<TXcbDisplay>(Name); }
+
+}  // namespace vexa::Display
