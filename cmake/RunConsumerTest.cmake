@@ -61,8 +61,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/build RESULT_VARIAB
 if(rc)
   message(FATAL_ERROR "consumer build failed: ${rc}")
 endif()
-execute_process(COMMAND ${WORK_DIR}/build/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-message(STATUS "consumer said: ${out}")
-if(rc)
-  message(FATAL_ERROR "consumer run failed: ${rc}")
-endif()
+# Each program: the static libraries, the README example, the shared library. The monitor
+# module is looked for in an empty directory, so none installed on this machine takes part.
+foreach(program consumer start shared)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env VEXA_ROOT=${WORK_DIR}/no-monitor ${WORK_DIR}/build/${program}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  message(STATUS "${program} said: ${out}")
+  if(rc)
+    message(FATAL_ERROR "${program} run failed: ${rc}")
+  endif()
+endforeach()

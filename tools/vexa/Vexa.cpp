@@ -496,6 +496,7 @@ std::string UsageText() {
          "  vexa print FILE OUT.pdf  the file's root object printed as PDF (its layout in RepFrm beside the file)\n"
          "  vexa demo [DIR]         build, save, export, read back, browse, edit and print a lab data set\n"
          "                          (default ./vexa-demo)\n"
+         "  vexa palette            the library's palette pages and their components\n"
          "extensions: .ASC is the text form; .VXF .MET .SEQ .SMP .CHR the binary form\n";
 }
 
@@ -506,7 +507,8 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
   }
   const std::string& cmd = Args[0];
   if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "edit" &&
-      cmd != "panel" && cmd != "report" && cmd != "print" && cmd != "demo") {
+      cmd != "panel" && cmd != "report" && cmd != "print" && cmd != "demo" &&
+      cmd != "palette") {
     Err << "vexa: unknown command \"" << cmd << "\"\n" << UsageText();
     return 2;
   }
@@ -521,6 +523,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     if (cmd == "panel") return CmdPanel(Args, Out);
     if (cmd == "report") return RunReport(Args, Out);
     if (cmd == "print") return CmdPrint(Args, Out);
+    if (cmd == "palette") return CmdPalette(Out);
     return CmdDemo(Args, Out, Err);
   } catch (const std::exception& E) {
     Out.flush();

@@ -18,6 +18,9 @@ namespace vexa::VexaTool {
 
 int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 
+// "vexa palette": the palette pages and their components, one page a line.
+int CmdPalette(std::ostream& Out);
+
 // The usage text printed for a missing or unknown command.
 std::string UsageText();
 

@@ -1,0 +1,22 @@
+// Vexa palette: the library's palette pages and the components on each, one page a line
+// in the order of registration ("NonVis: TLanguage THiResTimer ...").
+#include <ostream>
+
+#include "tools/vexa/Vexa.h"
+#include "vexalib/package/Palette.h"
+#include "vexalib/platform/Classes.h"
+
+namespace vexa::VexaTool {
+
+int CmdPalette(std::ostream& Out) {
+  Palette::RegisterPalette();
+  for (const std::string& page : Classes::PalettePages()) {
+    Out << page << ":";
+    for (System::TClass c : Classes::PaletteClasses(page)) Out << " " << c->Name;
+    Out << "\n";
+  }
+  Palette::UnregisterPalette();
+  return 0;
+}
+
+}  // namespace vexa::VexaTool
