@@ -40,11 +40,13 @@ T* Find(TVXReportForm* Form, const char* Name) {
   return dynamic_cast<T*>(Form->FindComponent(Name));
 }
 
+// The classes a layout file names, for the component stream (not the palette).
 void RegisterReportClasses() {
   Forms::RegisterFormClasses();
-  Classes::RegisterClass(TVXReportForm::StaticClass());
-  AlRep::Register();
-  SubClasser::Register();
+  Classes::RegisterClasses({TVXReportForm::StaticClass(), TAlReport::StaticClass(), TAlBand::StaticClass(),
+                            TAlField::StaticClass(), TAlLabel::StaticClass(), TAlSysField::StaticClass(),
+                            TAlShape::StaticClass(), tAlImage::StaticClass(), TAlDetailLink::StaticClass(),
+                            SubClasser::TSubClasser::StaticClass()});
 }
 
 }  // namespace
