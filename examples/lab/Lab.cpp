@@ -55,9 +55,17 @@ TVXRecDesc StepDesc = [] {
   return r;
 }();
 
+// SequenceName, Operator and InjectionsPerVial are printed.
+TVXFldDescs SequenceFields = [] {
+  TVXFldDescs d{};
+  for (int i = 0; i < 3; ++i) d[i].Flags = VXRecTyp::ffPrint;
+  return d;
+}();
+
 TVXRecDesc SequenceDesc = [] {
   TVXRecDesc r;
   r.Caption = "Sequence";
+  r.FldDescs = &SequenceFields;
   r.ChildRecIDs = SequenceChildren;
   r.ChildRecIDCount = 2;
   r.Flags = ofSaveable | ofHasRecName | ofHasChildren | ofBrowsable | ofUserVisible | ofEditable;
@@ -66,10 +74,13 @@ TVXRecDesc SequenceDesc = [] {
 
 TVXFldDescs SampleFields = [] {
   TVXFldDescs d{};
+  // SampleName, Vial, InjVolume (with a footer field), Kind and MethodFile are printed.
+  for (int i = 0; i < 5; ++i) d[i].Flags = VXRecTyp::ffPrint;
   d[2].UserCoef = 1000;  // InjVolume: nanolitres stored, microlitres shown
   d[2].NumDec = 1;
+  d[2].Flags |= VXRecTyp::ffPrintFoot;
   d[3].StripPrefix = "sk";  // Kind
-  d[4].Flags = VXRecTyp::ffFileName;  // MethodFile
+  d[4].Flags |= VXRecTyp::ffFileName;  // MethodFile
   d[4].DefDir = "Methods";
   d[4].Filter = "Method (*.MET)|*.MET";
   d[5].Flags = VXRecTyp::ffFileDateTime;  // Acquired
@@ -477,6 +488,10 @@ std::vector<std::vector<std::string>> SampleReportTable(TVXObj* Sequence) {
       Table.push_back(std::move(Row));
     }
   return Table;
+}
+
+std::string LabReportDir(const std::string& DataSetDir) {
+  return FileSys::IncludeTrailingPathDelimiter(DataSetDir) + "RepFrm";
 }
 
 }  // namespace vexa::Lab

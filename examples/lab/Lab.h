@@ -300,4 +300,12 @@ void BuildDemoSequence(VXObju::TVXObj* File, const TDemoSize& Size = {});
 // by kind in the order the kinds first appear and otherwise in sequence order.
 std::vector<std::vector<std::string>> SampleReportTable(VXObju::TVXObj* Sequence);
 
+// ---------------------------------------------------------------------------------------
+// Printing
+
+// The directory of the report layouts of the data set in DataSetDir: its "RepFrm".
+// Printed are the sequence's name, operator and injections per vial as its header, and
+// each sample's name, vial, injection volume (with a footer field), kind and method file.
+std::string LabReportDir(const std::string& DataSetDir);
+
 }  // namespace vexa::Lab

@@ -450,11 +450,17 @@ int CmdDemo(const std::vector<std::string>& A, std::ostream& Out, std::ostream& 
   install.Log("rendered the instrument panel to " + panel);
   Out << "   the instrument panel: " << panel << "\n";
 
-  Out << "7. print the samples through the sample report\n";
+  Out << "7. print the samples through the sample report, and the sequence\n";
   const std::string pdf = FileSys::IncludeTrailingPathDelimiter(dir) + "samples.pdf";
   const int pages = PrintSampleReport(files[1].FromVxf->GetChild(0), dir, pdf);
   install.Log("printed the samples to " + pdf);
   Out << "   the sample report: " << pdf << " (" << pages << (pages == 1 ? " page" : " pages") << ")\n";
+
+  const std::string seqPdf = FileSys::IncludeTrailingPathDelimiter(dir) + "sequence.pdf";
+  const int seqPages = PrintObject(files[1].FromVxf->GetChild(0), Lab::LabReportDir(dir), seqPdf);
+  install.Log("printed the sequence to " + seqPdf);
+  Out << "   the sequence: " << seqPdf << " (" << seqPages << (seqPages == 1 ? " page" : " pages")
+      << ", its layout in " << Lab::LabReportDir(dir) << ")\n";
 
   Out << "8. configuration and execution log of the application\n";
   install.Log(allSame && found ? "vexa demo: all files read back equal" : "vexa demo: files differ");
@@ -487,6 +493,7 @@ std::string UsageText() {
          "  vexa panel OUT.png      the lab application's instrument panel as a PNG image\n"
          "  vexa report LAYOUT.dfm DATA.csv OUT.pdf [--png DIR]  a report layout filled from a CSV file, as PDF\n"
          "                          (and each page as PNG)\n"
+         "  vexa print FILE OUT.pdf  the file's root object printed as PDF (its layout in RepFrm beside the file)\n"
          "  vexa demo [DIR]         build, save, export, read back, browse, edit and print a lab data set\n"
          "                          (default ./vexa-demo)\n"
          "  vexa palette            the library's palette pages and their components\n"
@@ -500,7 +507,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
   }
   const std::string& cmd = Args[0];
   if (cmd != "dump" && cmd != "convert" && cmd != "records" && cmd != "browse" && cmd != "edit" &&
-      cmd != "panel" && cmd != "report" && cmd != "demo" &&
+      cmd != "panel" && cmd != "report" && cmd != "print" && cmd != "demo" &&
       cmd != "palette") {
     Err << "vexa: unknown command \"" << cmd << "\"\n" << UsageText();
     return 2;
@@ -515,6 +522,7 @@ int RunVexa(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
     if (cmd == "edit") return CmdEdit(Args, Out);
     if (cmd == "panel") return CmdPanel(Args, Out);
     if (cmd == "report") return RunReport(Args, Out);
+    if (cmd == "print") return CmdPrint(Args, Out);
     if (cmd == "palette") return CmdPalette(Out);
     return CmdDemo(Args, Out, Err);
   } catch (const std::exception& E) {

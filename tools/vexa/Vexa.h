@@ -1,6 +1,6 @@
 // Vexa: the command-line tool of the lab application. It dumps, converts and lists the
 // raw records of object files, renders browse and edit forms, fills report layouts from
-// CSV files and builds the demo data set. RunVexa takes the arguments
+// CSV files, prints objects and builds the demo data set. RunVexa takes the arguments
 // after the program name and writes to Out and Err; the executable only forwards to it.
 //
 // Exit codes: 0 done, 1 an error (its message on Err after "vexa: "), 2 a usage error.
@@ -61,5 +61,18 @@ const std::string& SampleLayoutText();
 // Writes the sample layout to DIR/RepFrm/SMPRep.dfm, prints the samples of Sequence
 // through it to PdfFile and returns the number of pages.
 int PrintSampleReport(VXObju::TVXObj* Sequence, const std::string& Dir, const std::string& PdfFile);
+
+// ---------------------------------------------------------------------------------------
+// vexa print (VexaPrint.cpp)
+
+// Prints Obj through its print object (VXObjPrn) to PdfFile with the layout file of its
+// kind in RepDir: the first print of a kind generates the layout from the print flags and
+// saves it, every print reads the saved file. Generated (when given) tells whether the
+// layout was made now. Returns the number of pages.
+int PrintObject(VXObju::TVXObj* Obj, const std::string& RepDir, const std::string& PdfFile,
+                bool* Generated = nullptr);
+// vexa print FILE OUT.pdf: the file's root object (its first object), the layouts in the
+// data set's report directory beside the file (Lab::LabReportDir).
+int CmdPrint(const std::vector<std::string>& Args, std::ostream& Out);
 
 }  // namespace vexa::VexaTool

@@ -140,6 +140,39 @@ TEST_F(VexaTest, TheDemoPrintsTheSamplesThroughTheSampleReport) {
   EXPECT_TRUE(Exists(Dir->File("demo/RepFrm/SMPRep.dfm")));
 }
 
+TEST_F(VexaTest, PrintGeneratesTheLayoutOnceAndThenReadsTheSavedOne) {
+  ASSERT_EQ(Demo->Code, 0) << Demo->Out << Demo->Err;
+  // The demo printed the sequence through a layout it saved beside the data set.
+  EXPECT_EQ(ReadAll(Dir->File("demo/sequence.pdf")).compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(Demo->Out.find("the sequence: " + Dir->File("demo/sequence.pdf") + " (1 page"), std::string::npos)
+      << Demo->Out;
+  const std::string demoLayout = ReadAll(Dir->File("demo/RepFrm/SEQRep.dfm"));
+  EXPECT_NE(demoLayout.find("object Operator_Head: TAlField"), std::string::npos) << demoLayout;
+
+  const TTempDir set("print");
+  WriteAll(set.File("run1.SEQ"), ReadAll(Sequence()));
+  const std::string layout = set.File("RepFrm/SEQRep.dfm");
+  const TRun first = Vexa({"print", set.File("run1.SEQ"), set.File("a.pdf")});
+  ASSERT_EQ(first.Code, 0) << first.Err;
+  EXPECT_EQ(first.Out, set.File("a.pdf") + ": Sequence \"Run 2026-01\", 1 page, through a new layout in " + layout + "\n");
+  EXPECT_EQ(ReadAll(set.File("a.pdf")).compare(0, 5, "%PDF-"), 0);
+  const std::string saved = ReadAll(layout);
+  EXPECT_EQ(saved, demoLayout);
+
+  const TRun second = Vexa({"print", set.File("run1.SEQ"), set.File("b.pdf")});
+  ASSERT_EQ(second.Code, 0) << second.Err;
+  EXPECT_NE(second.Out.find("through the layout in " + layout), std::string::npos) << second.Out;
+  EXPECT_EQ(ReadAll(layout), saved);  // printing does not write the layout
+
+  // The saved file is what prints: a layout without its report cannot.
+  WriteAll(layout, "object Form: TForm\nend\n");
+  const TRun broken = Vexa({"print", set.File("run1.SEQ"), set.File("c.pdf")});
+  EXPECT_EQ(broken.Code, 1);
+  EXPECT_NE(broken.Err.find("no component \"Report\" of class TAlReport"), std::string::npos) << broken.Err;
+  EXPECT_EQ(Vexa({"print", set.File("none.SEQ"), set.File("c.pdf")}).Code, 1);
+  EXPECT_EQ(Vexa({"print", set.File("run1.SEQ")}).Code, 1);
+}
+
 TEST_F(VexaTest, DumpShowsOneObjectALineIndentedByLevel) {
   for (const std::string& f : {Method(), Dir->File("demo/Methods/GradientA.ASC")}) {
     SCOPED_TRACE(f);

@@ -7,6 +7,7 @@
 #include "vexalib/objects/VXObjFile.h"
 #include "vexalib/platform/ScopeExit.h"
 #include "vexalib/platform/Streams.h"
+#include "vexalib/ui/VXObjPrn.h"
 #include "vexalib/ui/VXStringGrid.h"
 #include "vexalib/util/Links.h"
 #include "vexalib/util/Showmsg.h"
@@ -85,6 +86,11 @@ TVXObjActions::TVXObjActions(TVXObj* AObj) : TComponent(AObj), FObj(AObj) {
 void TVXObjActions::BeforeDestruction() {
   auto it = Registry().find(FObj);
   if (it != Registry().end() && it->second == this) Registry().erase(it);
+  if (FPrn) {
+    VXObjPrn::TVXObjPrn* prn = FPrn;
+    FPrn = nullptr;
+    prn->Free();
+  }
   inherited::BeforeDestruction();
 }
 
@@ -326,11 +332,24 @@ void TVXObjActions::GridAlwaysShowEditor(System::TObject*) {
   if (FGrid) FGrid->SetAlwaysShowEditor(!FGrid->GetAlwaysShowEditor());
 }
 
-void TVXObjActions::PrintOptionsEdit(System::TObject*) {
-  throw EVXObjActions("Print options: object printing is not available yet");
+VXObjPrn::TVXObjPrn* TVXObjActions::GetPrn() {
+  if (!FPrn) FPrn = VXObjPrn::TVXObjPrn::Create(FObj, FObj);
+  return FPrn;
 }
 
-void TVXObjActions::Print(System::TObject*) { throw EVXObjActions("Print: object printing is not available yet"); }
+void TVXObjActions::PrintOptionsEdit(System::TObject*) {
+  VXObjPrn::TVXObjPrn* prn = GetPrn();
+  prn->ReportFormCreate();
+  try {
+    prn->ReportFormShowModal();
+  } catch (...) {
+    prn->ReportFormRelease();
+    throw;
+  }
+  prn->ReportFormDestroy();
+}
+
+void TVXObjActions::Print(System::TObject*) { GetPrn()->Print(); }
 
 void TVXObjActions::ChildBtnEditClick(System::TObject*) {
   TVXObjField* field = ActiveField();

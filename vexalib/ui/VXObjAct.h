@@ -13,7 +13,9 @@
 // Confirmations are message boxes of kind 4864 (yes/no, no the default) with translated
 // texts; only yes (12) deletes. The actions "on the grid" do nothing when the menu was not
 // built on a grid. Copy Selected assigns the object to the platform clipboard and Paste
-// the clipboard to the object (the core hands both to the file object).
+// the clipboard to the object (the core hands both to the file object). Print and Print
+// options go through the object's print object (VXObjPrn), made on first use with the
+// object as header and detail object and freed with the actions.
 // Main thread only.
 #pragma once
 
@@ -30,11 +32,15 @@ namespace vexa::VXStringGrid {
 class TVXStringGrid;
 }
 
+namespace vexa::VXObjPrn {
+class TVXObjPrn;
+}
+
 namespace vexa::VXObjAct {
 
 using VXObju::TVXObj;
 
-// Raised by actions that cannot run (the print actions until printing exists).
+// Raised by actions that cannot run.
 VX_EXCEPTION(EVXObjActions, System::Exception);
 
 // The answer "yes" of a confirmation.
@@ -88,8 +94,13 @@ class TVXObjActions : public Classes::TComponent {
   void GridAllDetails(System::TObject* Sender);
   void GridAutoSizeBrowseCols(System::TObject* Sender);
   void GridAlwaysShowEditor(System::TObject* Sender);
+  // The report layout form of the object shown modally, then saved to the layout file.
   void PrintOptionsEdit(System::TObject* Sender);
+  // The object printed through the preview.
   void Print(System::TObject* Sender);
+  // The print object of the object (header and detail object both the object), made on
+  // first use and freed with the actions.
+  VXObjPrn::TVXObjPrn* GetPrn();
   // The click of a button cell editor: the selection dialog of the active field of the
   // active child (file name, set or directory).
   void ChildBtnEditClick(System::TObject* Sender);
@@ -121,6 +132,7 @@ class TVXObjActions : public Classes::TComponent {
   Menus::TMenuItem* FMenu = nullptr;
   // Items bound to object actions (VXObju::TVXObjAction), made by the last build.
   std::vector<std::pair<Menus::TMenuItem*, VXObju::TVXObjAction*>> FObjectItems;
+  VXObjPrn::TVXObjPrn* FPrn = nullptr;
 };
 
 // The actions of Obj, made on first use (owned by Obj).

@@ -175,19 +175,27 @@ TEST_F(VXObjActTest, AMethodFieldWithAHandlerIsAnItemOfItsOwn) {
   EXPECT_EQ(handler->Runs, 1);
 }
 
-TEST_F(VXObjActTest, ThePrintActionsAreThereButNotAvailableYet) {
+TEST_F(VXObjActTest, ThePrintActionsShowTheLayoutFormAndThePreview) {
+  const TestTemp::TTempDir tmp("actprn");
+  VXObju::RepFrmDir = tmp.Path() + "/RepFrm";
+  System::TScopeExit restore([] { VXObju::RepFrmDir = "RepFrm"; });
   const std::vector<std::string> m = Menu();
   EXPECT_TRUE(Has(m, "Print options"));
   EXPECT_TRUE(Has(m, "Print"));
-  for (const char* c : {"Print options", "Print"}) {
-    SCOPED_TRACE(c);
-    try {
-      VXObjAct::GetActions(Seq)->FindAction(c)->Execute();
-      ADD_FAILURE() << "no exception";
-    } catch (const VXObjAct::EVXObjActions& e) {
-      EXPECT_NE(e.Message().find("not available yet"), std::string::npos) << e.Message();
-    }
-  }
+  Interaction::TScriptedProvider p;
+  Interaction::TProviderScope scope(p);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 2; ++i)
+    p.AnswerModal([&](System::TObject& Form) {
+      shown.push_back(Form.ClassName() + " " + dynamic_cast<Forms::TForm&>(Form).Caption().substr(0, 6));  // the preview's caption is its own
+      return Interaction::mrOk;
+    });
+  VXObjAct::GetActions(Seq)->FindAction("Print options")->Execute();
+  VXObjAct::GetActions(Seq)->FindAction("Print")->Execute();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "TVXReportForm Report");
+  EXPECT_EQ(shown[1].substr(0, 12), "TfrmPreview ");
+  EXPECT_TRUE(FileSys::FileExists(tmp.Path() + "/RepFrm/TSQRep.dfm"));  // the layout was saved
 }
 
 TEST_F(VXObjActTest, DeletionsAskFirstAndDeleteOnlyOnYes) {
