@@ -9,6 +9,9 @@
 namespace vexa::VexaTool {
 
 int CmdPalette(std::ostream& Out) {
+  // The palette as the library's start registers it, whatever the process registered before
+  // (the report commands register their page on first use).
+  Classes::ClearPalette();
   Palette::RegisterPalette();
   for (const std::string& page : Classes::PalettePages()) {
     Out << page << ":";
