@@ -23,6 +23,7 @@
 #include "vexalib/platform/Controls.h"
 #include "vexalib/platform/ScopeExit.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/ui/VXEdUtl.h"
 #include "vexalib/ui/VXObjAct.h"
 #include "vexalib/util/Links.h"
 #include "vexalib/util/Showmsg.h"
@@ -713,9 +714,7 @@ void TVXStringGrid::Notification(Classes::TComponent* AComponent, Classes::TOper
 }
 
 void TVXStringGrid::NotifyMainForm(uint32_t Code, TVXObj* AObj) {
-  Forms::TForm* main = Forms::MainForm();
-  if (!main) return;
-  main->Perform(Messages::WM_VXOBJNOTIFY, Code, reinterpret_cast<Messages::LPARAM>(AObj));
+  VXEdUtl::NotifyMainForm(Code, reinterpret_cast<Messages::LPARAM>(AObj));
 }
 
 // ---------------------------------------------------------------------------------------
