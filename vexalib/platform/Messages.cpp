@@ -132,13 +132,13 @@ int DueTimerFd() {
 
 // Arms the timer to fire in Ms milliseconds (at least 1), or disarms it for a negative Ms.
 void ArmDueTimer(int Ms) {
-  itimerspec spec{};
+  itimerspec due{};
   if (Ms >= 0) {
     if (Ms < 1) Ms = 1;
-    spec.it_value.tv_sec = Ms / 1000;
-    spec.it_value.tv_nsec = static_cast<long>(Ms % 1000) * 1000000L;
+    due.it_value.tv_sec = Ms / 1000;
+    due.it_value.tv_nsec = static_cast<long>(Ms % 1000) * 1000000L;
   }
-  ::timerfd_settime(DueTimerFd(), 0, &spec, nullptr);
+  ::timerfd_settime(DueTimerFd(), 0, &due, nullptr);
 }
 
 enum class TPollWake { Timeout, Timer, Event };

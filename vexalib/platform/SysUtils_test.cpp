@@ -561,7 +561,7 @@ TEST(SysUtilsFormat, Conversions) {
       {Format("100%%"), "100%"},
       {Format("%p", static_cast<void*>(nullptr)), "0000000000000000"},
       {Format("%S %D", "up", 5), "up 5"},
-      {Format("no specs"), "no specs"},
+      {Format("plain text"), "plain text"},
       {Format("%s", ""), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.Got, c.Want);
