@@ -1,7 +1,7 @@
-# Writes OUT, a C++ source holding the text of each form file FORMS_DIR/*.dfm as
-# LabFormText(Name), Name being the file's name without ".dfm". Form files are ASCII (the
+# Writes OUT, a C++ source holding the text of each form file FORMS_DIR/*.dfm and
+# REPORTS_DIR/*.dfm as LabFormText(Name), Name being the file's name without ".dfm". Form files are ASCII (the
 # component stream writes every other byte as #nnn), so a raw string literal holds them.
-file(GLOB FORMS ${FORMS_DIR}/*.dfm)
+file(GLOB FORMS ${FORMS_DIR}/*.dfm ${REPORTS_DIR}/*.dfm)
 list(SORT FORMS)
 set(_body "")
 foreach(f ${FORMS})
@@ -9,7 +9,7 @@ foreach(f ${FORMS})
   file(READ ${f} _text)
   string(APPEND _body "    {\"${_name}\", R\"vxdfm(${_text})vxdfm\"},\n")
 endforeach()
-file(WRITE ${OUT}.new "// Generated from examples/lab/forms/*.dfm by EmbedForms.cmake; do not edit.
+file(WRITE ${OUT}.new "// Generated from examples/lab/forms/*.dfm and reports/*.dfm by EmbedForms.cmake; do not edit.
 #include <string>
 #include <string_view>
 

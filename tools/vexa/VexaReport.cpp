@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "examples/lab/Lab.h"
+#include "examples/lab/LabForms.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Printers.h"
 #include "vexalib/platform/SysUtils.h"
@@ -20,6 +21,11 @@
 #include "vexalib/report/AlRep.h"
 
 namespace vexa::VexaTool {
+
+const std::string& SampleLayoutText() {
+  static const std::string Text(LabForms::LabFormText("SMPRep"));
+  return Text;
+}
 
 using System::TOwned;
 
