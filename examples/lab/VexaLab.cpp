@@ -325,8 +325,9 @@ AlPrevFr::TfrmPreview* ShownPreview() {
   return nullptr;
 }
 
-// Waits in the loop of the modal preview (a timer that fires there): places the preview,
-// lets everything paint, writes the screenshot, runs WhileShown and closes the preview.
+// Waits for the modal preview in its loop (a timer that fires there until the preview is
+// shown): places the preview, lets everything paint, writes the screenshot, runs
+// WhileShown and closes the preview.
 class TPreviewShot : public Classes::TComponent {
   VX_CLASS(TPreviewShot, Classes::TComponent);
 
@@ -342,15 +343,15 @@ class TPreviewShot : public Classes::TComponent {
   explicit TPreviewShot(Classes::TComponent* AOwner) : TComponent(AOwner) {
     FTimer = ExtCtrls::TTimer::Create(this);
     FTimer->SetEnabled(false);
-    FTimer->SetInterval(1);
+    FTimer->SetInterval(10);
     FTimer->SetOnTimer(MakeEvent<&TPreviewShot::Tick>(this));
   }
 
  private:
   void Tick(TObject*) {
-    FTimer->SetEnabled(false);
     AlPrevFr::TfrmPreview* preview = ShownPreview();
-    if (!preview) return;  // Print ran no preview: the caller finds nothing fired
+    if (!preview) return;  // not yet; when Print shows none, the caller finds nothing fired
+    FTimer->SetEnabled(false);
     FFired = true;
     try {
       FOnShown(preview);
