@@ -176,7 +176,9 @@ TEST_F(VXObjUiBrowseTest, ClosingABrowseWindowAsksToSaveWhenBrowserAutoCloseIsSe
     Window->Close();
     EXPECT_EQ(!Window->Visible(), c.Closes);
     ASSERT_EQ(p.Questions().size(), c.Answer ? 1u : 0u);
-    if (c.Answer) EXPECT_EQ(p.Questions()[0].Text, File->GetFileName() + " modified. Save changes?");
+    if (c.Answer) {
+      EXPECT_EQ(p.Questions()[0].Text, File->GetFileName() + " modified. Save changes?");
+    }
     EXPECT_EQ(FileSys::FileExists(File->GetFileName()), c.Answer == Interaction::IDYES);
   }
 }
@@ -221,7 +223,9 @@ TEST_F(VXObjUiEditTest, ClosingAnEditFormAsksToSaveWhenEditorAutoCloseIsSet) {
     }
     EXPECT_EQ(Released(), c.Closes);
     ASSERT_EQ(p.Questions().size(), c.Answer ? 1u : 0u);
-    if (c.Answer) EXPECT_EQ(p.Questions()[0].Text, File->GetFileName() + " modified. Save changes?");
+    if (c.Answer) {
+      EXPECT_EQ(p.Questions()[0].Text, File->GetFileName() + " modified. Save changes?");
+    }
     // OK wrote the typed name back before the question; Yes saved the file with it.
     EXPECT_EQ(Rec->FRecName, c.Way == wOK ? "typed" : "first");
     EXPECT_EQ(FileSys::FileExists(File->GetFileName()), c.Answer == Interaction::IDYES);
