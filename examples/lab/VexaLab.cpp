@@ -111,6 +111,7 @@ TLabMainForm::TLabMainForm(Classes::TComponent* AOwner) : TForm(AOwner) {
 void TLabMainForm::BeforeDestruction() {
   CloseDocument();
   if (FPanel) FPanel->Free();
+  VXObju::RepFrmDir = FRepFrmDir;
   inherited::BeforeDestruction();
 }
 

@@ -8,7 +8,8 @@
 // One lab file is open at a time; it is checked in with the keeper of open files while it
 // is open, so object paths find it. Opening a file points the report layout directory
 // (VXObju::RepFrmDir) at its data set's (Lab::LabReportDir of the file's directory), where
-// Print reads the layout of each record kind and Print options saves it. Main thread only.
+// Print reads the layout of each record kind and Print options saves it; the main form
+// puts the directory back when it goes. Main thread only.
 #pragma once
 
 #include <functional>
@@ -85,6 +86,8 @@ class TLabMainForm : public Forms::TForm {
   StdCtrls::TLabel* FStatus = nullptr;
   Forms::TForm* FPanel = nullptr;
   System::TOwned<Lab::TLabFile> FDocument;
+  // The report layout directory before the first file was opened, restored at the end.
+  std::string FRepFrmDir = VXObju::RepFrmDir;
 };
 
 // Writes the demo method (Methods/GradientA.MET), sequence (run1.SEQ) and the sequence

@@ -19,7 +19,9 @@
 #include "examples/lab/forms/InstrumentPanel.h"
 #include "tests/support/DisplayLoop.h"
 #include "tests/support/XvfbServer.h"
+#include "vexalib/objects/VXObjFile.h"
 #include "vexalib/platform/Display.h"
+#include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/Printers.h"
@@ -261,9 +263,13 @@ TEST(VexaLab, PrintOfTheLocalMenuShowsThePreviewWhosePrintButtonWritesThePdf) {
   const std::string oldFile = printer->FileName();
   printer->SetFileName(pdf);
   System::TScopeExit restore([&] { printer->SetFileName(oldFile); });
-  TMainFormFixture m("");
-  ASSERT_TRUE(m.Form->OpenDocument(seq));
-  VXStringGrid::TVXStringGrid* grid = VXStringGrid::FindBrowseGrid(m.Form->BrowseForms().front());
+  const std::string repFrmDir = VXObju::RepFrmDir;
+  std::unique_ptr<TMainFormFixture> m(new TMainFormFixture(""));
+  ASSERT_TRUE(m->Form->OpenDocument(seq));
+  // The layouts are the data set's: the demo's sequence layout is there.
+  EXPECT_EQ(VXObju::RepFrmDir, FileSys::ExcludeTrailingPathDelimiter(Lab::LabReportDir(temp.Path())));
+  EXPECT_TRUE(FileSys::FileExists(VXObjFile::GetReportFileName(m->Form->Document()->GetChild(0))));
+  VXStringGrid::TVXStringGrid* grid = VXStringGrid::FindBrowseGrid(m->Form->BrowseForms().front());
   Menus::TMenuItem* print = VexaLab::LocalMenuItem(grid, "Print");
   ASSERT_NE(print, nullptr);
 
@@ -298,6 +304,8 @@ TEST(VexaLab, PrintOfTheLocalMenuShowsThePreviewWhosePrintButtonWritesThePdf) {
        at = text.str().find("/Type /Page", at + 1))
     printed += text.str().compare(at, 12, "/Type /Pages") != 0;
   EXPECT_EQ(printed, 1);
+  m.reset();
+  EXPECT_EQ(VXObju::RepFrmDir, repFrmDir);
 }
 
 // Without a display (ctest runs these tests headless) nothing is shown.
