@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 
@@ -16,9 +17,12 @@
 #include "vexalib/objects/VXObjFile.h"
 #include "vexalib/platform/Dialogs.h"
 #include "vexalib/platform/Display.h"
+#include "vexalib/platform/ExtCtrls.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/ui/LogFrm.h"
+#include "vexalib/ui/VXObjAct.h"
+#include "vexalib/ui/VXObjUi.h"
 #include "vexalib/util/MyLib.h"
 
 using namespace vexa::System;
@@ -107,6 +111,7 @@ TLabMainForm::TLabMainForm(Classes::TComponent* AOwner) : TForm(AOwner) {
 void TLabMainForm::BeforeDestruction() {
   CloseDocument();
   if (FPanel) FPanel->Free();
+  VXObju::RepFrmDir = FRepFrmDir;
   inherited::BeforeDestruction();
 }
 
@@ -159,6 +164,9 @@ bool TLabMainForm::OpenDocument(std::string& FileName) {
   CloseDocument();
   FDocument = std::move(file);
   VXObju::VXFKeeper()->CheckIn(FDocument.get());
+  // The report layouts of a data set lie beside its files, as vexa print keeps them.
+  VXObju::RepFrmDir = FileSys::ExcludeTrailingPathDelimiter(
+      Lab::LabReportDir(FileSys::ExtractFilePath(FileSys::ExpandFileName(FileName))));
   Log("opened " + FileName);
   BrowseDocument();
   return true;
@@ -256,6 +264,10 @@ std::string WriteDemoFiles(const std::string& Dir) {
   TOwned<Lab::TLabFile> sequence(Lab::NewLabFile());
   Lab::BuildDemoSequence(sequence.get());
   VXObjFile::SaveToFile(sequence.get(), dir + "run1.SEQ");
+  // The sequence report's layout, arranged for the demo's texts.
+  const std::string layouts = FileSys::IncludeTrailingPathDelimiter(Lab::LabReportDir(dir));
+  if (!FileSys::ForceDirectories(layouts)) throw SysUtils::Exception("cannot create " + layouts);
+  FileSys::AtomicWriteFile(layouts + "SEQRep.dfm", LabForms::LabFormText("SEQRep"));
   return dir + "run1.SEQ";
 }
 
@@ -299,7 +311,148 @@ void Settle() {
   if (Display::TDisplay* d = Display::Active()) d->Flush();
 }
 
+// The form's window on the screen: its client area (the screen shows no frames of ours).
+Graphics::TRect ScreenRectOf(const Forms::TForm* Form) {
+  if (!Form) return {};
+  const Graphics::TPoint co = Form->ClientOrigin();
+  return Graphics::Bounds(Form->Left() + co.X, Form->Top() + co.Y, Form->ClientWidth(), Form->ClientHeight());
+}
+
+// The preview form shown now, or none.
+AlPrevFr::TfrmPreview* ShownPreview() {
+  Forms::TScreen* screen = Forms::Screen();
+  for (int i = 0; i < screen->FormCount(); ++i)
+    if (auto* p = dynamic_cast<AlPrevFr::TfrmPreview*>(screen->Forms(i)); p && p->Visible()) return p;
+  return nullptr;
+}
+
+// Waits for the modal preview in its loop (a timer that fires there until the preview is
+// shown): places the preview, lets everything paint, writes the screenshot, runs
+// WhileShown and closes the preview.
+class TPreviewShot : public Classes::TComponent {
+  VX_CLASS(TPreviewShot, Classes::TComponent);
+
+ public:
+  void Arm(std::function<void(AlPrevFr::TfrmPreview*)> AOnShown) {
+    FOnShown = std::move(AOnShown);
+    FTimer->SetEnabled(true);
+  }
+  bool Fired() const noexcept { return FFired; }
+  std::exception_ptr Error() const noexcept { return FError; }
+
+ protected:
+  explicit TPreviewShot(Classes::TComponent* AOwner) : TComponent(AOwner) {
+    FTimer = ExtCtrls::TTimer::Create(this);
+    FTimer->SetEnabled(false);
+    FTimer->SetInterval(10);
+    FTimer->SetOnTimer(MakeEvent<&TPreviewShot::Tick>(this));
+  }
+
+ private:
+  void Tick(TObject*) {
+    AlPrevFr::TfrmPreview* preview = ShownPreview();
+    if (!preview) return;  // not yet; when Print shows none, the caller finds nothing fired
+    FTimer->SetEnabled(false);
+    FFired = true;
+    try {
+      FOnShown(preview);
+    } catch (...) {
+      FError = std::current_exception();
+    }
+    preview->Close();
+  }
+
+  ExtCtrls::TTimer* FTimer = nullptr;
+  std::function<void(AlPrevFr::TfrmPreview*)> FOnShown;
+  bool FFired = false;
+  std::exception_ptr FError;
+};
+
 }  // namespace
+
+Menus::TMenuItem* LocalMenuItem(VXStringGrid::TVXStringGrid* Grid, const std::string& Caption) {
+  if (!Grid || !Grid->Obj() || !Grid->LocalMenu()) return nullptr;
+  VXObjAct::TVXObjActions* actions = VXObjAct::GetActions(Grid->Obj());
+  actions->LocalMenuBuild(Grid, Grid->LocalMenu());
+  Grid->LocalMenu()->SetPopupComponent(Grid);
+  ActnList::TAction* action = actions->FindAction(Caption);
+  if (!action) return nullptr;
+  // The item is on the menu or on one of its submenus (the grid options).
+  auto find = [action](auto& Self, Menus::TMenuItem* Items) -> Menus::TMenuItem* {
+    for (int i = 0; i < Items->Count(); ++i) {
+      Menus::TMenuItem* item = Items->Items(i);
+      if (item->Action() == action) return item;
+      if (Menus::TMenuItem* below = Self(Self, item)) return below;
+    }
+    return nullptr;
+  };
+  return find(find, Grid->LocalMenu()->Items());
+}
+
+TScreenshotWindows TakeScreenshot(TLabMainForm* Main, const std::string& Display, const std::string& Png,
+                                  const std::function<void(AlPrevFr::TfrmPreview*)>& WhileShown) {
+  std::vector<Forms::TForm*> browse = Main->BrowseForms();
+  if (!Main->Document() || browse.empty()) throw SysUtils::Exception("no file with a browse window is open");
+  Settle();
+  Main->ShowLog(Main);
+  Main->ShowInstrumentPanel(Main);
+
+  Forms::TForm* first = browse.front();
+  for (Forms::TForm* b : browse)
+    if (b != first) b->Hide();
+  VXStringGrid::TVXStringGrid* grid = VXStringGrid::FindBrowseGrid(first);
+  if (grid && grid->RowCount() > 1) grid->FocusCell(1, 1);
+  Main->EditRow(grid);
+  Forms::TForm* edit = Main->Document()->EditForms().empty() ? nullptr : Main->Document()->EditForms().back();
+  // The columns fitted to their texts from the browse window's local menu, and the window
+  // as wide as they are.
+  if (Menus::TMenuItem* fit = LocalMenuItem(grid, "Autosize Columns")) fit->Click();
+  Settle();
+  if (grid) {
+    int32_t cells = 4;  // the grid's border
+    for (int32_t c = 0; c < grid->ColCount(); ++c) cells += grid->ColWidths(c) + grid->GridLineWidth();
+    first->SetClientWidth(std::max(first->ClientWidth(), cells));
+  }
+
+  // Three columns: the main form, the browse window and the log window; the preview; the
+  // instrument panel and the edit form.
+  constexpr int gap = 20;
+  const Display::TScreenMetrics screen =
+      Display::Active() ? Display::Active()->Metrics() : Display::TScreenMetrics{};
+  TScreenshotWindows at;
+  Main->SetBounds(gap, gap, Main->Width(), Main->Height());
+  first->SetBounds(gap, Main->Top() + Main->Height() + gap, first->Width(), first->Height());
+  LogFrm::TLogForm* log = LogFrm::LogForm();
+  log->SetBounds(gap, first->Top() + first->Height() + gap, log->Width(), log->Height());
+  Forms::TForm* panel = Main->InstrumentPanel();
+  const int previewLeft = std::max(first->Left() + first->Width(), log->Left() + log->Width()) + gap;
+  const int previewWidth = std::max(480, std::min(660, screen.Width - previewLeft - panel->Width() - 2 * gap));
+  panel->SetBounds(previewLeft + previewWidth + gap, gap, panel->Width(), panel->Height());
+  if (edit) edit->SetBounds(panel->Left(), panel->Top() + panel->Height() + gap, edit->Width(), edit->Height());
+  Settle();
+
+  // Print from the browse window's local menu: the preview runs modally, and the shot is
+  // taken from inside its loop.
+  Menus::TMenuItem* print = LocalMenuItem(grid, "Print");
+  if (!print) throw SysUtils::Exception("the browse window's local menu has no Print");
+  TOwned<TPreviewShot> shot(TPreviewShot::Create(nullptr));
+  shot->Arm([&](AlPrevFr::TfrmPreview* Preview) {
+    Preview->SetBounds(previewLeft, gap, previewWidth, std::max(300, screen.Height - 2 * gap));
+    Settle();
+    at.Main = ScreenRectOf(Main);
+    at.Browse = ScreenRectOf(first);
+    at.Edit = ScreenRectOf(edit);
+    at.Log = ScreenRectOf(log);
+    at.Panel = ScreenRectOf(panel);
+    at.Preview = ScreenRectOf(Preview);
+    ScreenshotToPng(Display, Png);
+    if (WhileShown) WhileShown(Preview);
+  });
+  print->Click();
+  if (shot->Error()) std::rethrow_exception(shot->Error());
+  if (!shot->Fired()) throw SysUtils::Exception("Print showed no preview");
+  return at;
+}
 
 int Main(int argc, char** argv) {
   std::string screenshot, demo, file;
@@ -327,41 +480,19 @@ int Main(int argc, char** argv) {
     LabForms::RegisterLabForms();
     InstrumentPanel::RegisterPanelClasses();
     ExeLogu::ExeLogStart();
+    // Folder selections, the print options window and the save questions of closing
+    // browse and edit windows come from the windows.
+    VXObjUi::Install();
     // The file menu handler opens the file named on the command line at the first show.
     const char* params[] = {argv[0], file.c_str()};
     MyLib::SetParams(file.empty() ? 1 : 2, params);
     TLabMainForm* main = Forms::CreateForm<TLabMainForm>();
     main->Show();
     if (!screenshot.empty()) {
-      // The program with a browse window, an edit form of its first row, the log window
-      // and the instrument panel open, as the screen shows it.
-      // Laid out side by side: the main form, the browse windows and the log window on
-      // the left; the instrument panel and the edit form on the right.
-      Settle();
-      main->ShowLog(main);
-      main->ShowInstrumentPanel(main);
-      Forms::TForm* panel = main->InstrumentPanel();
-      std::vector<Forms::TForm*> browse = main->BrowseForms();
-      int y = main->Top() + main->Height() + 20, right = main->Left() + main->Width();
-      for (Forms::TForm* b : browse) {
-        b->SetBounds(main->Left(), y, b->Width(), b->Height());
-        y += b->Height() + 20;
-        right = std::max(right, b->Left() + b->Width());
-      }
-      LogFrm::TLogForm* log = LogFrm::LogForm();
-      log->SetBounds(main->Left(), y, log->Width(), log->Height());
-      panel->SetBounds(right + 20, main->Top(), panel->Width(), panel->Height());
-      if (!browse.empty()) {
-        auto* grid = VXStringGrid::FindBrowseGrid(browse.front());
-        if (grid && grid->RowCount() > 1) grid->FocusCell(1, 1);
-        main->EditRow(grid);
-        if (!main->Document()->EditForms().empty()) {
-          Forms::TForm* edit = main->Document()->EditForms().back();
-          edit->SetBounds(panel->Left(), panel->Top() + panel->Height() + 20, edit->Width(), edit->Height());
-        }
-      }
-      Settle();
-      ScreenshotToPng("", screenshot);
+      // The program with a browse window, an edit form of its first row, the log window,
+      // the instrument panel and the preview of the browse window's Print open, as the
+      // screen shows it.
+      TakeScreenshot(main, "", screenshot);
       std::cout << "vexa-lab: wrote " << screenshot << "\n";
     } else {
       Messages::Application()->Run();

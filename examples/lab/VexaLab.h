@@ -2,12 +2,17 @@
 // and View menus: File is the file menu handler's (New, Open, Save, Save As, Exit and the
 // recent files), View opens the log window and the instrument panel. Opening a method or
 // sequence file shows a browse window of each method and sequence it holds; Enter or a
-// double click on a row opens the row's edit form.
+// double click on a row opens the row's edit form; the browse window's local menu (right
+// click) prints its object through the report preview.
 //
 // One lab file is open at a time; it is checked in with the keeper of open files while it
-// is open, so object paths find it. Main thread only.
+// is open, so object paths find it. Opening a file points the report layout directory
+// (VXObju::RepFrmDir) at its data set's (Lab::LabReportDir of the file's directory), where
+// Print reads the layout of each record kind and Print options saves it; the main form
+// puts the directory back when it goes. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/StdCtrls.h"
+#include "vexalib/report/AlPrevFr.h"
 #include "vexalib/ui/VXStringGrid.h"
 
 namespace vexa::VexaLab {
@@ -80,14 +86,37 @@ class TLabMainForm : public Forms::TForm {
   StdCtrls::TLabel* FStatus = nullptr;
   Forms::TForm* FPanel = nullptr;
   System::TOwned<Lab::TLabFile> FDocument;
+  // The report layout directory before the first file was opened, restored at the end.
+  std::string FRepFrmDir = VXObju::RepFrmDir;
 };
 
-// Writes the demo method (Methods/GradientA.MET) and sequence (run1.SEQ) into Dir; the
-// sequence file's name.
+// Writes the demo method (Methods/GradientA.MET), sequence (run1.SEQ) and the sequence
+// report's layout (RepFrm/SEQRep.dfm, examples/lab/reports) into Dir; the sequence file's
+// name.
 std::string WriteDemoFiles(const std::string& Dir);
 // Writes what the X server Display ("" for DISPLAY) shows on its screen as a PNG file;
 // raises Display::EDisplayError when the server cannot be reached.
 void ScreenshotToPng(const std::string& Display, const std::string& Png);
+
+// The item of Grid's local menu (or of one of its submenus) bound to the object action
+// Caption ("Print", "Autosize Columns", ...), the menu built as a right click on the grid
+// builds it; none when the menu has no such item.
+Menus::TMenuItem* LocalMenuItem(VXStringGrid::TVXStringGrid* Grid, const std::string& Caption);
+
+// Where the windows of a screenshot were on the screen: each one's client area, in screen
+// pixels (empty for a window that was not open).
+struct TScreenshotWindows {
+  Graphics::TRect Main, Browse, Edit, Log, Panel, Preview;
+};
+// The screenshot of the program: with a file open on Main, opens the log window, the
+// instrument panel, the edit form of the first browse window's first row and, through
+// that browse window's local menu Print, the report preview (modal), lays them out side by
+// side on the screen and, while the preview is open and painted, writes the screen of the
+// X server Display ("" for DISPLAY) to Png; WhileShown then runs with the preview still
+// open, which is closed afterwards. Raises SysUtils::Exception when no file with a browse
+// window is open or the preview did not open.
+TScreenshotWindows TakeScreenshot(TLabMainForm* Main, const std::string& Display, const std::string& Png,
+                                  const std::function<void(AlPrevFr::TfrmPreview* Preview)>& WhileShown = {});
 // The program: vexa-lab [--screenshot OUT.png] [--demo DIR] [FILE]. Without a display it
 // says so on standard error and returns 1.
 int Main(int argc, char** argv);

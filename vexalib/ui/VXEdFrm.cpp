@@ -99,12 +99,15 @@ bool TVXEditForm::OKAllowed() {
   return VXEdUtl::NotifyMainForm(ncEditFormCloseQuery, reinterpret_cast<LPARAM>(this)) == 0;
 }
 
+bool TVXEditForm::ObjMayClose() { return !FObj || VXObjFile::CanClose(FObj, this); }
+
 void TVXEditForm::DoOnOK() {
   if (!Modal()) {
     // The same questions as a modal close, before anything is written.
     if (!OKAllowed()) return;
     if (FObj) {
       ComponentsToObj();
+      if (!ObjMayClose()) return;
       SetObj(nullptr);
     }
     Release();
@@ -120,6 +123,8 @@ void TVXEditForm::DoOnCancel() {
     TVXObj* obj = FObj;
     SetObj(nullptr);
     obj->Free();
+  } else if (!ObjMayClose()) {
+    return;
   }
   Release();
 }
@@ -132,9 +137,9 @@ bool TVXEditForm::CloseQuery() {
   if (ModalResult() == Interaction::mrOk && FObj) {
     if (!OKAllowed()) return false;
     ComponentsToObj();
-    return true;
+    return ObjMayClose();
   }
-  return inherited::CloseQuery();
+  return inherited::CloseQuery() && ObjMayClose();
 }
 
 void TVXEditForm::FormActivate(System::TObject* Sender) {

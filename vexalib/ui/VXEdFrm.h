@@ -16,7 +16,11 @@
 // Closing with OK, modal or not, asks the object's IsValidInput(form), then the main
 // window (WM_VXOBJNOTIFY ncEditFormCloseQuery, LParam the form): false or a non-zero
 // answer keeps the form open and writes nothing; otherwise the controls are written back
-// (VXEdUtl::FormToVXObj, which sends ncFormToObj). A closing form is freed.
+// (VXEdUtl::FormToVXObj, which sends ncFormToObj). Then, as on every other close (Cancel,
+// the close box), the object is asked whether its edit window may close
+// (VXObjFile::CanClose): a document with unsaved changes, or one whose EditorAutoClose
+// state is set, asks to save first, and Cancel there keeps the form open. A just-created
+// object that is cancelled goes away without asking. A closing form is freed.
 //
 // Refreshing: ncObjUpdated refills the controls unless a control reported a change since
 // they were last filled (the user's typing is never overwritten). Main thread only.
@@ -107,6 +111,9 @@ class TVXEditForm : public Forms::TForm {
   void HookBtnEdits();
   // True when IsValidInput and the main window let an OK close go on.
   bool OKAllowed();
+  // True when the bound object lets its edit window close (VXObjFile::CanClose): it may
+  // ask to save the document first.
+  bool ObjMayClose();
   void ObjNotify(Messages::TMessage& Msg);
 
   TVXObj* FObj = nullptr;

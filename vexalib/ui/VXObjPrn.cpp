@@ -245,7 +245,6 @@ T* TVXObjPrn::NewControl(TAlBand* Band, const std::string& Name, int32_t Left, i
   T* c = T::Create(FReportForm);
   c->SetName(Name);
   c->SetParent(Band);
-  c->SetAutosize(false);
   c->SetBounds(Left, Top, Width, Height);
   return c;
 }

@@ -304,6 +304,26 @@ TEST_F(ObjPrnTest, TheGeneratedLayoutHasItsComponentsWithTheirNamesPositionsAndS
   EXPECT_FALSE(FileSys::FileExists(LayoutFile()));  // generating saves nothing
 }
 
+// Generated labels and fields are sized by their text when printed: a value wider than its
+// box is printed whole from the box's left edge, not cut off at both ends.
+TEST_F(ObjPrnTest, GeneratedLabelsAndFieldsPrintTheirWholeValue) {
+  Run->FTitle = "A run title much wider than sixty pixels";
+  AddLine(Run, 1, "A sample name much wider than its column");
+  TOwned<TVXObjPrn> prn(TVXObjPrn::Create(Run, Run));
+  prn->ReportFormCreate();
+  prn->DataLoad();
+  for (const char* name : {"Title_Head", "SampleName"}) {
+    SCOPED_TRACE(name);
+    auto* field = DataField(prn.get(), name);
+    ASSERT_NE(field, nullptr);
+    const Graphics::TRect box = field->BoundsRect();
+    Graphics::TRect printed = box;
+    field->AdjustPrintRect(printed);
+    EXPECT_EQ(printed.Left, box.Left);
+    EXPECT_GT(printed.Width(), box.Width());
+  }
+}
+
 TEST_F(ObjPrnTest, DataLoadGivesTheHeaderAndTheBrowseChildrenTheirUserValues) {
   // The run lists no browse child kinds: lines and notes are all browse children. The
   // tray lists the lines only: its notes print nothing.

@@ -19,6 +19,7 @@
 
 #include "vexalib/logging/ExeLogu.h"
 #include "vexalib/objects/VXObjDes.h"
+#include "vexalib/objects/VXObjFile.h"
 #include "vexalib/platform/Clipbrd.h"
 #include "vexalib/platform/Controls.h"
 #include "vexalib/platform/ScopeExit.h"
@@ -1101,9 +1102,15 @@ void TVXStringGrid::Dispatch(TMessage& Msg) {
 // ---------------------------------------------------------------------------------------
 // The browse window
 
+bool TVXBrowseForm::CloseQuery() {
+  if (!inherited::CloseQuery()) return false;
+  TVXStringGrid* grid = FindBrowseGrid(this);
+  return !grid || !grid->Obj() || VXObjFile::CanClose(grid->Obj(), grid);
+}
+
 Forms::TForm* CreateBrowseForm(Classes::TComponent* AOwner, TVXObj* Obj) {
   if (!Obj) throw EEmptyCurVXObj("TVXStringGrid.Create");
-  Forms::TForm* form = Forms::TForm::Create(AOwner);
+  Forms::TForm* form = TVXBrowseForm::Create(AOwner);
   try {
     form->SetBounds(40, 40, 640, 360);
     CurVXObj = Obj;

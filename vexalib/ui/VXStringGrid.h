@@ -316,7 +316,20 @@ class TVXStringGrid : public XStrGrid::TXStringGrid {
   int FRebuildCount = 0;
 };
 
-// The window of a browse grid: a plain form holding a TVXStringGrid of Obj filling it,
+// The window of a browse grid (made by CreateBrowseForm). Closing it asks the browsed
+// object whether it may close (VXObjFile::CanClose with the grid): a document with unsaved
+// changes, or one whose BrowserAutoClose state is set, asks to save first.
+class TVXBrowseForm : public Forms::TForm {
+  VX_CLASS(TVXBrowseForm, Forms::TForm);
+
+ public:
+  bool CloseQuery() override;
+
+ protected:
+  using TForm::TForm;
+};
+
+// The window of a browse grid: a TVXBrowseForm holding a TVXStringGrid of Obj filling it,
 // captioned with Obj's window caption. Owned by AOwner (none: the caller frees it).
 Forms::TForm* CreateBrowseForm(Classes::TComponent* AOwner, TVXObj* Obj);
 // The grid of a form made by CreateBrowseForm (or any form holding one), or none.
