@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "vexalib/platform/Graphics.h"
 #include "vexalib/platform/internal/GraphicsParts.h"
@@ -87,10 +90,93 @@ struct TFontDescFree {
 };
 using TFontDescPtr = std::unique_ptr<PangoFontDescription, TFontDescFree>;
 
-// The one text context of a thread, on a font map of its own that goes with the thread.
-// Layouts are made in canvas pixels with an identity matrix and never follow a cairo
-// context's transformation, so a text measures the same on every surface and at every
-// scale; the surface's transformation only places the glyphs.
+// The layouts a thread made last, by what they were made of, so that repainting the same
+// texts shapes each once. A layout is used only while one canvas call runs and never
+// changes once made; the cache holds a reference, so a layout it drops lives on while a
+// call still uses it. Bounded in entries and in the bytes of their texts; a long text is
+// laid out afresh each time.
+struct TLayoutKey {
+  std::string Name;
+  int32_t Size = 0;
+  int32_t Ppi = 0;
+  uint32_t Style = 0;       // the font's style set and pitch
+  bool OneLine = false;     // TextOut, TextRect and the measures; otherwise DrawText
+  uint32_t Format = 0;      // DrawText's formats that shape the layout
+  int32_t Width = -1;       // when wrapped or ellipsized
+  int32_t Height = -1;      // when wrapped and ellipsized
+  std::string Text;         // as the canvas was given it
+  friend bool operator==(const TLayoutKey&, const TLayoutKey&) = default;
+};
+
+class TLayoutCache {
+ public:
+  static constexpr std::size_t MaxEntries = 512;
+  static constexpr std::size_t MaxTextBytes = 64 * 1024;
+  static constexpr std::size_t MaxKeptText = 4 * 1024;
+
+  // The layout for Key, made by Make when there is none (Make may give null: nothing to
+  // lay out).
+  template <class TMake>
+  TLayoutPtr Get(TLayoutKey&& Key, TMake&& Make) {
+    if (auto It = FIndex.find(&Key); It != FIndex.end()) {
+      FEntries.splice(FEntries.begin(), FEntries, It->second);
+      return Share(It->second->Layout.get());
+    }
+    TLayoutPtr Made = Make();
+    if (Key.Text.size() + Key.Name.size() > MaxKeptText) return Made;
+    FEntries.push_front(TEntry{std::move(Key), Share(Made.get())});
+    FIndex.emplace(&FEntries.front().Key, FEntries.begin());
+    FTextBytes += Bytes(FEntries.front().Key);
+    while (FEntries.size() > MaxEntries || FTextBytes > MaxTextBytes) {
+      FTextBytes -= Bytes(FEntries.back().Key);
+      FIndex.erase(&FEntries.back().Key);
+      FEntries.pop_back();
+    }
+    return Made;
+  }
+  void Clear() noexcept {
+    FIndex.clear();
+    FEntries.clear();
+    FTextBytes = 0;
+  }
+
+ private:
+  struct TEntry {
+    TLayoutKey Key;
+    TLayoutPtr Layout;
+  };
+  struct THash {
+    std::size_t operator()(const TLayoutKey* K) const noexcept {
+      std::size_t H = std::hash<std::string>()(K->Text);
+      auto Mix = [&H](std::size_t V) { H ^= V + 0x9E3779B97F4A7C15ull + (H << 6) + (H >> 2); };
+      Mix(std::hash<std::string>()(K->Name));
+      Mix(static_cast<uint32_t>(K->Size));
+      Mix(static_cast<uint32_t>(K->Ppi));
+      Mix(K->Style | (K->OneLine ? 0x100u : 0u));
+      Mix(K->Format);
+      Mix(static_cast<uint32_t>(K->Width));
+      Mix(static_cast<uint32_t>(K->Height));
+      return H;
+    }
+  };
+  struct TEqual {
+    bool operator()(const TLayoutKey* A, const TLayoutKey* B) const noexcept { return *A == *B; }
+  };
+  static TLayoutPtr Share(PangoLayout* L) {
+    if (L) g_object_ref(L);
+    return TLayoutPtr(L);
+  }
+  static std::size_t Bytes(const TLayoutKey& K) noexcept { return K.Text.size() + K.Name.size(); }
+  std::list<TEntry> FEntries;  // the most recently used first
+  std::unordered_map<const TLayoutKey*, std::list<TEntry>::iterator, THash, TEqual> FIndex;
+  std::size_t FTextBytes = 0;
+};
+
+// The text context of a thread, on a font map of its own that goes with the thread, and
+// the thread's layouts. Layouts are made in canvas pixels with an identity matrix and
+// never follow a cairo context's transformation, so a text measures the same on every
+// surface and at every scale; the surface's transformation only places the glyphs. The
+// context never changes once made, so a kept layout stays valid.
 class TTextContext {
  public:
   TTextContext() : FFontMap(pango_cairo_font_map_new()), FContext(pango_font_map_create_context(FFontMap)) {
@@ -105,21 +191,37 @@ class TTextContext {
     pango_context_set_base_dir(FContext, PANGO_DIRECTION_LTR);
   }
   ~TTextContext() {
+    FLayouts.Clear();
     g_object_unref(FContext);
     g_object_unref(FFontMap);
   }
   TTextContext(const TTextContext&) = delete;
   TTextContext& operator=(const TTextContext&) = delete;
   PangoContext* Get() const noexcept { return FContext; }
+  TLayoutCache& Layouts() noexcept { return FLayouts; }
 
  private:
   PangoFontMap* FFontMap;
   PangoContext* FContext;
+  TLayoutCache FLayouts;
 };
 
-PangoContext* TextContext() {
+TTextContext& ThreadText() {
   thread_local TTextContext Context;
-  return Context.Get();
+  return Context;
+}
+
+PangoContext* TextContext() { return ThreadText().Get(); }
+
+// The key of a text in the font at the resolution; the caller adds the rest.
+TLayoutKey FontKey(const TFont& F, int32_t Ppi, const std::string& Text) {
+  TLayoutKey K;
+  K.Name = F.Name();
+  K.Size = F.Size();
+  K.Ppi = Ppi;
+  K.Style = F.Style().Mask() | (static_cast<uint32_t>(F.Pitch()) << 8);
+  K.Text = Text;
+  return K;
 }
 
 TFontDescPtr MakeFontDesc(const TFont& F, int32_t Ppi) {
@@ -169,76 +271,17 @@ PangoRectangle LogicalExtents(PangoLayout* L) {
   return Logical;
 }
 
-}  // namespace
-
-std::string TextToUtf8(std::string_view S) {
-  if (IsUtf8(S)) return std::string(S);
-  std::string Out;
-  Out.reserve(S.size() * 2);
-  for (char Ch : S) {
-    const auto C = static_cast<unsigned char>(Ch);
-    if (C < 0x80)
-      Out += Ch;
-    else if (C < 0xA0)
-      AppendUtf8(Out, Cp1252High[C - 0x80]);
-    else
-      AppendUtf8(Out, C);
-  }
-  return Out;
+// One line of text for TextOut, TextRect and the measuring calls.
+TLayoutPtr OneLineLayout(const TFont& F, int32_t Ppi, const std::string& Text) {
+  TLayoutKey Key = FontKey(F, Ppi, Text);
+  Key.OneLine = true;
+  return ThreadText().Layouts().Get(std::move(Key), [&] { return MakeLayout(F, Ppi, OneLine(Text)); });
 }
 
-// ---------------------------------------------------------------------------------------
-// TCanvas text
-
-TPoint TCanvas::TextExtent(const std::string& Text) {
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, OneLine(Text));
-  const PangoRectangle R = LogicalExtents(L.get());
-  return TPoint{CeilPixels(R.width), CeilPixels(R.height)};
-}
-
-int32_t TCanvas::TextWidth(const std::string& Text) { return TextExtent(Text).X; }
-
-int32_t TCanvas::TextHeight(const std::string& Text) { return TextExtent(Text).Y; }
-
-void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, OneLine(Text));
-  const PangoRectangle R = LogicalExtents(L.get());
-  if (FCairo) {
-    cairo_save(FCairo);
-    if (PrepareBrush()) {
-      cairo_new_path(FCairo);
-      cairo_rectangle(FCairo, X, Y, CeilPixels(R.width), CeilPixels(R.height));
-      cairo_fill(FCairo);
-    }
-    cairo_set_operator(FCairo, CAIRO_OPERATOR_OVER);
-    SetSourceColor(FCairo, FFont->Color());
-    cairo_move_to(FCairo, X - Pixels(R.x), Y - Pixels(R.y));
-    pango_cairo_show_layout(FCairo, L.get());
-    cairo_restore(FCairo);
-  }
-  FPenPos = TPoint{X + CeilPixels(R.width), Y};
-}
-
-void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& Text) {
-  if (!FCairo) return;
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, OneLine(Text));
-  const PangoRectangle E = LogicalExtents(L.get());
-  cairo_save(FCairo);
-  cairo_new_path(FCairo);
-  cairo_rectangle(FCairo, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
-  cairo_clip(FCairo);
-  if (PrepareBrush()) {
-    cairo_rectangle(FCairo, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
-    cairo_fill(FCairo);
-  }
-  cairo_set_operator(FCairo, CAIRO_OPERATOR_OVER);
-  SetSourceColor(FCairo, FFont->Color());
-  cairo_move_to(FCairo, X - Pixels(E.x), Y - Pixels(E.y));
-  pango_cairo_show_layout(FCairo, L.get());
-  cairo_restore(FCairo);
-}
-
-int32_t TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Format) {
+// The layout DrawText shows Text with, or null when nothing shows. Width and Height (-1
+// when they do not count) are those of the rectangle.
+TLayoutPtr MakeTextLayout(const TFont& F, int32_t Ppi, const std::string& Text, uint32_t Format, int32_t Width,
+                          int32_t Height) {
   const bool Single = Format & DT_SINGLELINE;
   const bool CalcOnly = Format & DT_CALCRECT;
   const bool Wrap = (Format & DT_WORDBREAK) && !Single;
@@ -287,18 +330,14 @@ int32_t TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Format) {
   }
   if (Shown.empty()) {
     pango_attr_list_unref(Attrs);
-    if (CalcOnly) {
-      R.Right = R.Left;
-      R.Bottom = R.Top;
-    }
-    return 0;
+    return nullptr;
   }
 
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, Shown, Attrs);
+  TLayoutPtr L = MakeLayout(F, Ppi, Shown, Attrs);
   pango_attr_list_unref(Attrs);
   PangoLayout* Lay = L.get();
   if (Format & DT_EXPANDTABS) {
-    TFontDescPtr D = MakeFontDesc(*FFont, FPixelsPerInch);
+    TFontDescPtr D = MakeFontDesc(F, Ppi);
     PangoFontMetrics* M = pango_context_get_metrics(TextContext(), D.get(), nullptr);
     const int Avg = pango_font_metrics_get_approximate_char_width(M);
     pango_font_metrics_unref(M);
@@ -306,7 +345,6 @@ int32_t TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Format) {
     pango_layout_set_tabs(Lay, Tabs);
     pango_tab_array_free(Tabs);
   }
-  const int32_t Width = std::max(0, R.Width());
   if (Wrap) {
     pango_layout_set_width(Lay, Width * PANGO_SCALE);
     pango_layout_set_wrap(Lay, PANGO_WRAP_WORD);
@@ -316,8 +354,101 @@ int32_t TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Format) {
     pango_layout_set_ellipsize(Lay, PANGO_ELLIPSIZE_END);
     // Wrapped text keeps the lines that fit in the rectangle and ends the last one with
     // the ellipsis; otherwise every line is cut on its own.
-    if (Wrap) pango_layout_set_height(Lay, std::max(0, R.Height()) * PANGO_SCALE);
+    if (Wrap) pango_layout_set_height(Lay, Height * PANGO_SCALE);
   }
+  return L;
+}
+
+}  // namespace
+
+std::string TextToUtf8(std::string_view S) {
+  if (IsUtf8(S)) return std::string(S);
+  std::string Out;
+  Out.reserve(S.size() * 2);
+  for (char Ch : S) {
+    const auto C = static_cast<unsigned char>(Ch);
+    if (C < 0x80)
+      Out += Ch;
+    else if (C < 0xA0)
+      AppendUtf8(Out, Cp1252High[C - 0x80]);
+    else
+      AppendUtf8(Out, C);
+  }
+  return Out;
+}
+
+// ---------------------------------------------------------------------------------------
+// TCanvas text
+
+TPoint TCanvas::TextExtent(const std::string& Text) {
+  TLayoutPtr L = OneLineLayout(*FFont, FPixelsPerInch, Text);
+  const PangoRectangle R = LogicalExtents(L.get());
+  return TPoint{CeilPixels(R.width), CeilPixels(R.height)};
+}
+
+int32_t TCanvas::TextWidth(const std::string& Text) { return TextExtent(Text).X; }
+
+int32_t TCanvas::TextHeight(const std::string& Text) { return TextExtent(Text).Y; }
+
+void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
+  TLayoutPtr L = OneLineLayout(*FFont, FPixelsPerInch, Text);
+  const PangoRectangle R = LogicalExtents(L.get());
+  if (FCairo) {
+    cairo_save(FCairo);
+    if (PrepareBrush()) {
+      cairo_new_path(FCairo);
+      cairo_rectangle(FCairo, X, Y, CeilPixels(R.width), CeilPixels(R.height));
+      cairo_fill(FCairo);
+    }
+    cairo_set_operator(FCairo, CAIRO_OPERATOR_OVER);
+    SetSourceColor(FCairo, FFont->Color());
+    cairo_move_to(FCairo, X - Pixels(R.x), Y - Pixels(R.y));
+    pango_cairo_show_layout(FCairo, L.get());
+    cairo_restore(FCairo);
+  }
+  FPenPos = TPoint{X + CeilPixels(R.width), Y};
+}
+
+void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& Text) {
+  if (!FCairo) return;
+  TLayoutPtr L = OneLineLayout(*FFont, FPixelsPerInch, Text);
+  const PangoRectangle E = LogicalExtents(L.get());
+  cairo_save(FCairo);
+  cairo_new_path(FCairo);
+  cairo_rectangle(FCairo, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
+  cairo_clip(FCairo);
+  if (PrepareBrush()) {
+    cairo_rectangle(FCairo, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
+    cairo_fill(FCairo);
+  }
+  cairo_set_operator(FCairo, CAIRO_OPERATOR_OVER);
+  SetSourceColor(FCairo, FFont->Color());
+  cairo_move_to(FCairo, X - Pixels(E.x), Y - Pixels(E.y));
+  pango_cairo_show_layout(FCairo, L.get());
+  cairo_restore(FCairo);
+}
+
+int32_t TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Format) {
+  const bool CalcOnly = Format & DT_CALCRECT;
+  const bool Single = Format & DT_SINGLELINE;
+  const bool Wrap = (Format & DT_WORDBREAK) && !Single;
+  const bool Ellipsis = (Format & DT_END_ELLIPSIS) && !CalcOnly;
+  TLayoutKey Key = FontKey(*FFont, FPixelsPerInch, Text);
+  Key.Format = Format & (DT_SINGLELINE | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | (Ellipsis ? DT_END_ELLIPSIS : 0));
+  Key.Width = Wrap || Ellipsis ? std::max(0, R.Width()) : -1;
+  Key.Height = Wrap && Ellipsis ? std::max(0, R.Height()) : -1;
+  const int32_t Width = Key.Width;
+  const int32_t Height = Key.Height;
+  TLayoutPtr L = ThreadText().Layouts().Get(
+      std::move(Key), [&] { return MakeTextLayout(*FFont, FPixelsPerInch, Text, Format, Width, Height); });
+  if (!L) {
+    if (CalcOnly) {
+      R.Right = R.Left;
+      R.Bottom = R.Top;
+    }
+    return 0;
+  }
+  PangoLayout* Lay = L.get();
 
   int MaxWidth = 0;
   {
