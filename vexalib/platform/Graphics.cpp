@@ -740,15 +740,13 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   cairo_restore(FCairo);
 }
 
+// The most frequent call of a paint: no saved state, as every drawing call sets the
+// operator and source it draws with.
 void TCanvas::FillRect(const TRect& R) {
-  if (!FCairo || R.IsEmpty()) return;
-  cairo_save(FCairo);
-  if (PrepareBrush()) {
-    cairo_new_path(FCairo);
-    cairo_rectangle(FCairo, R.Left, R.Top, R.Width(), R.Height());
-    cairo_fill(FCairo);
-  }
-  cairo_restore(FCairo);
+  if (!FCairo || R.IsEmpty() || !PrepareBrush()) return;
+  cairo_new_path(FCairo);
+  cairo_rectangle(FCairo, R.Left, R.Top, R.Width(), R.Height());
+  cairo_fill(FCairo);
 }
 
 void TCanvas::FrameRect(const TRect& R) {
