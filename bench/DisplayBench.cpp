@@ -1,11 +1,14 @@
 // The X display on Xvfb (wall time; the program starts its own server).
 //
-// KeyToScreen: from a key press sent to the X server to the edit showing the new text on
-// the screen (read back from the server). Target: median at most 16 ms, one frame.
+// KeyToScreen: from a key press sent to the X server until the edit's new text is on the
+// screen: a second connection on a thread of its own reads the edit's pixels back from the
+// server while the application runs its own loop. Target: median at most 16 ms, one frame.
 // FullPaint: repainting the whole of a form of 200 controls into its double buffer.
 // Target: median at most 5 ms.
-// FullRepaint: the same and copying all of it (1000 x 740 pixels) to its window; no target
-// (the copy's time is the transport's to the server).
+// FullPaintNew: the same after every edit's text changed, so their texts are laid out
+// anew; no target.
+// FullRepaint: the form invalidated, painted and all of it (1000 x 740 pixels) copied to
+// its window; no target (the copy's time is the transport's to the server).
 // EditRepaint: after one edit of that form changes, what is painted and copied is the
 // edit's rectangle only (checked), and its time.
 //
@@ -16,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +27,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vexalib/platform/Display.h"
 #include "vexalib/platform/Forms.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
+#include "vexalib/platform/Threads.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -38,9 +44,10 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
 
-double Median(std::vector<double> V) {
+// The value below which Share of the samples lie (0.5: the median).
+double Quantile(std::vector<double> V, double Share) {
   std::sort(V.begin(), V.end());
-  return V.empty() ? 0 : V[V.size() / 2];
+  return V.empty() ? 0 : V[std::min(V.size() - 1, static_cast<std::size_t>(Share * static_cast<double>(V.size())))];
 }
 
 bool Settle(const std::function<bool()>& Done, int TimeoutMs = 5000) {
@@ -158,24 +165,44 @@ int main(int argc, char** argv) {
   const uint8_t keyA = KeycodeOf(conn, 'a');
   const Graphics::TRect onWindow = Graphics::Bounds(edit->Left(), edit->Top(), edit->Width(), edit->Height());
   std::vector<double> keyMs;
+  xcb_connection_t* watchConn = xcb_connect(server.Name().c_str(), nullptr);
   for (int i = 0; i < rounds && ok; ++i) {
     if (edit->Text().size() > 12) {
       edit->SetText("");
       Settle([] { return !Messages::Application()->HandleMessage(5); });
     }
-    uint64_t before = ScreenSum(conn, win, onWindow);
-    std::size_t len = edit->Text().size();
-    auto t0 = Clock::now();
+    const uint64_t before = ScreenSum(conn, win, onWindow);
+    const std::size_t len = edit->Text().size();
+    // The watcher notes when the server first shows other pixels and wakes the loop.
+    std::atomic<bool> shown{false};
+    std::atomic<bool> stop{false};
+    Clock::time_point t1{};
+    std::thread watch([&] {
+      while (!stop.load()) {
+        if (ScreenSum(watchConn, win, onWindow) != before) {
+          t1 = Clock::now();
+          shown.store(true);
+          Threads::WakeMainThread();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    const auto t0 = Clock::now();
     SendKey(conn, win, root, keyA, true);
     SendKey(conn, win, root, keyA, false);
     xcb_flush(conn);
-    bool shown = Settle([&] { return edit->Text().size() == len + 1 && ScreenSum(conn, win, onWindow) != before; });
-    keyMs.push_back(Ms(Clock::now() - t0));
-    if (!shown) {
+    Settle([&] { return shown.load(); });
+    stop.store(true);
+    watch.join();
+    if (!shown.load() || edit->Text().size() != len + 1) {
       std::printf("KeyToScreen: the key did not reach the screen (text \"%s\")\n", edit->Text().c_str());
       ok = false;
+    } else {
+      keyMs.push_back(Ms(t1 - t0));
     }
   }
+  xcb_disconnect(watchConn);
 
   // EditRepaint: one edit changes; only its rectangle is painted and copied.
   std::vector<double> editMs;
@@ -207,6 +234,7 @@ int main(int argc, char** argv) {
   }
   // FullPaint: the form painted into a buffer of its size, as the display's repaint does.
   std::vector<double> paintMs;
+  std::vector<double> newMs;
   {
     std::unique_ptr<Graphics::TBitmap> back(Graphics::TBitmap::Create(big.Form->Width(), big.Form->Height()));
     for (int i = 0; i < rounds && ok; ++i) {
@@ -215,17 +243,41 @@ int main(int argc, char** argv) {
       cairo_surface_flush(back->Surface());
       paintMs.push_back(Ms(Clock::now() - t0));
     }
+    for (int i = 0; i < rounds && ok; ++i) {
+      for (std::size_t k = 0; k < big.Edits.size(); ++k)
+        big.Edits[k]->SetText("value " + std::to_string(k) + " round " + std::to_string(i));
+      auto t0 = Clock::now();
+      big.Form->PaintTo(*back->Canvas(), 0, 0);
+      cairo_surface_flush(back->Surface());
+      newMs.push_back(Ms(Clock::now() - t0));
+    }
   }
   // The copies reach the server before the numbers are taken as done.
   free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 
-  const double key = Median(keyMs), full = Median(fullMs), one = Median(editMs), paint = Median(paintMs);
-  std::printf("%-12s %10s %10s\n", "case", "median ms", "target ms");
-  std::printf("%-12s %10.3f %10.1f\n", "KeyToScreen", key, 16.0);
-  std::printf("%-12s %10.3f %10.1f\n", "FullPaint", paint, 5.0);
-  std::printf("%-12s %10.3f %10s\n", "FullRepaint", full, "-");
-  std::printf("%-12s %10.3f %10s\n", "EditRepaint", one, "-");
-  if (!smoke && (key > 16.0 || paint > 5.0)) {
+  struct TRow {
+    const char* Case;
+    const std::vector<double>& Ms;
+    double Target;  // 0: none
+    const char* Measures;
+  } const rows[] = {
+      {"KeyToScreen", keyMs, 16.0, "key press sent to the X server -> the edit's new text on the screen"},
+      {"FullPaint", paintMs, 5.0, "the form of 200 controls painted into a buffer of its size"},
+      {"FullPaintNew", newMs, 0, "the same after every edit's text changed"},
+      {"FullRepaint", fullMs, 0, "the form invalidated, painted and copied to its window"},
+      {"EditRepaint", editMs, 0, "one edit changed: its rectangle painted and copied"},
+  };
+  std::printf("%-13s %10s %10s %10s  %s\n", "case", "median ms", "p90 ms", "target ms", "measures (wall time)");
+  bool over = false;
+  for (const TRow& r : rows) {
+    const double median = Quantile(r.Ms, 0.5);
+    if (r.Target > 0)
+      std::printf("%-13s %10.3f %10.3f %10.1f  %s\n", r.Case, median, Quantile(r.Ms, 0.9), r.Target, r.Measures);
+    else
+      std::printf("%-13s %10.3f %10.3f %10s  %s\n", r.Case, median, Quantile(r.Ms, 0.9), "-", r.Measures);
+    over = over || (r.Target > 0 && median > r.Target);
+  }
+  if (!smoke && over) {
     std::printf("DisplayBench: over target\n");
     ok = false;
   }

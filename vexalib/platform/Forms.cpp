@@ -420,10 +420,14 @@ void TForm::Paint(TCanvas& ACanvas) {
   const int f = FrameWidth();
   const int ch = CaptionHeight();
   const TRect all = Rect(0, 0, Width(), Height());
+  // PaintTo has erased the form in its colour: the client area stays so.
   if (f > 0) {
     // A raised frame: light outside top-left, dark outside bottom-right, face between.
     ACanvas.Brush()->SetColor(clBtnFace);
-    ACanvas.FillRect(all);
+    ACanvas.FillRect(Rect(0, 0, all.Right, f));
+    ACanvas.FillRect(Rect(0, all.Bottom - f, all.Right, all.Bottom));
+    ACanvas.FillRect(Rect(0, f, f, all.Bottom - f));
+    ACanvas.FillRect(Rect(all.Right - f, f, all.Right, all.Bottom - f));
     ACanvas.Pen()->SetColor(cl3DLight);
     ACanvas.Polyline({Point(0, all.Bottom - 1), Point(0, 0), Point(all.Right - 1, 0)});
     ACanvas.Pen()->SetColor(cl3DDkShadow);
@@ -459,9 +463,6 @@ void TForm::Paint(TCanvas& ACanvas) {
   }
   const TPoint co = ClientOrigin();
   const TRect client = ClientRect();
-  ACanvas.Brush()->SetStyle(bsSolid);
-  ACanvas.Brush()->SetColor(EffectiveColor());
-  ACanvas.FillRect(Bounds(co.X, co.Y, client.Width(), client.Height()));
   if (OnPaint) {
     ACanvas.SaveState();
     TPoint origin = ACanvas.Origin();

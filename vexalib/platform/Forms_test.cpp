@@ -515,6 +515,35 @@ TEST(FormsRender, AFormRendersToAPngOfItsSizeWithItsCaption) {
   EXPECT_EQ(cv.Pixel(4 + 220, 24 + 50), Graphics::ColorToRGB(Graphics::clBtnFace));
 }
 
+TEST(FormsRender, TheFrameHasTheButtonFaceAndTheClientAreaTheFormsColour) {
+  struct {
+    TFormBorderStyle Border;
+    Graphics::TColor Color;
+  } const cases[] = {{bsSizeable, Graphics::clWindow}, {bsToolWindow, Graphics::clAqua},
+                     {bsSingle, Graphics::clBtnFace}, {bsNone, Graphics::clYellow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Border));
+    System::TOwned<TForm> form(TForm::Create(nullptr));
+    form->SetBorderStyle(c.Border);
+    form->SetColor(c.Color);
+    form->SetBounds(0, 0, 120, 90);
+    System::TOwned<Graphics::TBitmap> bmp(form->RenderToBitmap());
+    Graphics::TCanvas& cv = *bmp->Canvas();
+    const Graphics::TPoint co = form->ClientOrigin();
+    const Graphics::TColor face = Graphics::ColorToRGB(Graphics::clBtnFace);
+    const Graphics::TColor own = Graphics::ColorToRGB(c.Color);
+    // The client area's corners and middle.
+    for (Graphics::TPoint p : {Graphics::Point(co.X, co.Y), Graphics::Point(115 - co.X, 85 - co.X),
+                               Graphics::Point(60, 60)})
+      EXPECT_EQ(cv.Pixel(p.X, p.Y), own) << p.X << "," << p.Y;
+    if (c.Border == bsNone) continue;
+    // Inside the frame's two lines on every side.
+    for (Graphics::TPoint p : {Graphics::Point(2, 40), Graphics::Point(117, 40), Graphics::Point(40, 2),
+                               Graphics::Point(40, 87), Graphics::Point(3, 3), Graphics::Point(116, 86)})
+      EXPECT_EQ(cv.Pixel(p.X, p.Y), face) << p.X << "," << p.Y;
+  }
+}
+
 TEST(TScrollBox, PositionsStayWithinTheRangeAndMoveTheChildren) {
   System::TOwned<TForm> form(TForm::Create(nullptr));
   TScrollBox* box = TScrollBox::Create(form.get());

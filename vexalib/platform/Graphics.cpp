@@ -2,7 +2,6 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,175 +14,23 @@
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/OsError.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/internal/GraphicsParts.h"
 
 namespace vexa::Graphics {
 
 using namespace vexa::SysUtils;
 using System::TOwned;
+using Parts::SetSourceColor;
+
+void Parts::SetSourceColor(cairo_t* Cr, TColor C) {
+  const auto Rgb = static_cast<uint32_t>(ColorToRGB(C));
+  cairo_set_source_rgb(Cr, (Rgb & 0xFF) / 255.0, ((Rgb >> 8) & 0xFF) / 255.0, ((Rgb >> 16) & 0xFF) / 255.0);
+}
 
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// Text encoding
-
-// Windows-1252 characters 0x80..0x9F; the five holes keep their C1 code points.
-constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// The length of the UTF-8 sequence starting at S[I], or 0 when it is not one.
-std::size_t Utf8SequenceLength(std::string_view S, std::size_t I) noexcept {
-  const auto C = static_cast<unsigned char>(S[I]);
-  std::size_t Len;
-  uint32_t Min;
-  uint32_t Cp;
-  if (C < 0x80) return 1;
-  if ((C & 0xE0) == 0xC0) {
-    Len = 2, Min = 0x80, Cp = C & 0x1F;
-  } else if ((C & 0xF0) == 0xE0) {
-    Len = 3, Min = 0x800, Cp = C & 0x0F;
-  } else if ((C & 0xF8) == 0xF0) {
-    Len = 4, Min = 0x10000, Cp = C & 0x07;
-  } else {
-    return 0;
-  }
-  if (I + Len > S.size()) return 0;
-  for (std::size_t K = 1; K < Len; ++K) {
-    const auto D = static_cast<unsigned char>(S[I + K]);
-    if ((D & 0xC0) != 0x80) return 0;
-    Cp = (Cp << 6) | (D & 0x3F);
-  }
-  if (Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) return 0;
-  return Len;
-}
-
-bool IsUtf8(std::string_view S) noexcept {
-  for (std::size_t I = 0; I < S.size();) {
-    const std::size_t Len = Utf8SequenceLength(S, I);
-    if (Len == 0) return false;
-    I += Len;
-  }
-  return true;
-}
-
-void AppendUtf8(std::string& Out, uint32_t Cp) {
-  if (Cp < 0x80) {
-    Out += static_cast<char>(Cp);
-  } else if (Cp < 0x800) {
-    Out += static_cast<char>(0xC0 | (Cp >> 6));
-    Out += static_cast<char>(0x80 | (Cp & 0x3F));
-  } else {
-    Out += static_cast<char>(0xE0 | (Cp >> 12));
-    Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-    Out += static_cast<char>(0x80 | (Cp & 0x3F));
-  }
-}
-
-// ---------------------------------------------------------------------------------------
-// Pango
-
-struct TGObjectUnref {
-  void operator()(void* P) const noexcept {
-    if (P) g_object_unref(P);
-  }
-};
-using TLayoutPtr = std::unique_ptr<PangoLayout, TGObjectUnref>;
-
-struct TFontDescFree {
-  void operator()(PangoFontDescription* P) const noexcept { pango_font_description_free(P); }
-};
-using TFontDescPtr = std::unique_ptr<PangoFontDescription, TFontDescFree>;
-
-// The one text context of a thread, on a font map of its own that goes with the thread.
-// Layouts are made in canvas pixels with an identity matrix and never follow a cairo
-// context's transformation, so a text measures the same on every surface and at every
-// scale; the surface's transformation only places the glyphs.
-class TTextContext {
- public:
-  TTextContext() : FFontMap(pango_cairo_font_map_new()), FContext(pango_font_map_create_context(FFontMap)) {
-    cairo_font_options_t* Options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(Options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(Options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(FContext, Options);
-    cairo_font_options_destroy(Options);
-    pango_context_set_round_glyph_positions(FContext, FALSE);
-    // Font choice must not follow the process's locale.
-    pango_context_set_language(FContext, pango_language_from_string("en"));
-    pango_context_set_base_dir(FContext, PANGO_DIRECTION_LTR);
-  }
-  ~TTextContext() {
-    g_object_unref(FContext);
-    g_object_unref(FFontMap);
-  }
-  TTextContext(const TTextContext&) = delete;
-  TTextContext& operator=(const TTextContext&) = delete;
-  PangoContext* Get() const noexcept { return FContext; }
-
- private:
-  PangoFontMap* FFontMap;
-  PangoContext* FContext;
-};
-
-PangoContext* TextContext() {
-  thread_local TTextContext Context;
-  return Context.Get();
-}
-
-TFontDescPtr MakeFontDesc(const TFont& F, int32_t Ppi) {
-  TFontDescPtr D(pango_font_description_new());
-  std::string Family = TextToUtf8(F.Name().empty() ? std::string(DefaultFontName) : F.Name());
-  if (F.Pitch() == fpFixed) Family += ",Monospace";
-  pango_font_description_set_family(D.get(), Family.c_str());
-  const int32_t Size = F.Size() == 0 ? DefaultFontSize : std::abs(F.Size());
-  const double Pixels = Size * static_cast<double>(Ppi > 0 ? Ppi : 96) / 72.0;
-  pango_font_description_set_absolute_size(D.get(), Pixels * PANGO_SCALE);
-  pango_font_description_set_weight(D.get(), F.Style().Contains(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(D.get(), F.Style().Contains(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  return D;
-}
-
-// A layout of Utf8 in the font; Attrs (may be null) are added to the font's own.
-TLayoutPtr MakeLayout(const TFont& F, int32_t Ppi, const std::string& Utf8, PangoAttrList* Attrs = nullptr) {
-  TLayoutPtr L(pango_layout_new(TextContext()));
-  TFontDescPtr D = MakeFontDesc(F, Ppi);
-  pango_layout_set_font_description(L.get(), D.get());
-  PangoAttrList* List = Attrs ? pango_attr_list_ref(Attrs) : pango_attr_list_new();
-  if (F.Style().Contains(fsUnderline)) pango_attr_list_insert(List, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  if (F.Style().Contains(fsStrikeOut)) pango_attr_list_insert(List, pango_attr_strikethrough_new(TRUE));
-  pango_layout_set_attributes(L.get(), List);
-  pango_attr_list_unref(List);
-  pango_layout_set_text(L.get(), Utf8.data(), static_cast<int>(Utf8.size()));
-  return L;
-}
-
-// Pango units rounded up to whole pixels.
-int32_t CeilPixels(int Units) noexcept {
-  return Units >= 0 ? (Units + PANGO_SCALE - 1) / PANGO_SCALE : -((-Units) / PANGO_SCALE);
-}
-
-double Pixels(int Units) noexcept { return static_cast<double>(Units) / PANGO_SCALE; }
-
-// One line of text for TextOut and the measuring calls: line ends show as blanks.
-std::string OneLine(const std::string& Text) {
-  std::string S = TextToUtf8(Text);
-  std::replace_if(S.begin(), S.end(), [](char C) { return C == '\r' || C == '\n'; }, ' ');
-  return S;
-}
-
-PangoRectangle LogicalExtents(PangoLayout* L) {
-  PangoRectangle Logical;
-  pango_layout_get_extents(L, nullptr, &Logical);
-  return Logical;
-}
-
-// ---------------------------------------------------------------------------------------
 // Cairo
-
-void SetSourceColor(cairo_t* Cr, TColor C) {
-  const auto Rgb = static_cast<uint32_t>(ColorToRGB(C));
-  cairo_set_source_rgb(Cr, (Rgb & 0xFF) / 255.0, ((Rgb >> 8) & 0xFF) / 255.0, ((Rgb >> 16) & 0xFF) / 255.0);
-}
 
 cairo_pattern_t* HatchPattern(TBrushStyle Style, TColor C) {
   cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
@@ -456,25 +303,6 @@ int32_t MulDiv(int32_t A, int32_t B, int32_t C) noexcept {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// Free functions
-
-std::string TextToUtf8(std::string_view S) {
-  if (IsUtf8(S)) return std::string(S);
-  std::string Out;
-  Out.reserve(S.size() * 2);
-  for (char Ch : S) {
-    const auto C = static_cast<unsigned char>(Ch);
-    if (C < 0x80)
-      Out += Ch;
-    else if (C < 0xA0)
-      AppendUtf8(Out, Cp1252High[C - 0x80]);
-    else
-      AppendUtf8(Out, C);
-  }
-  return Out;
-}
 
 TColor ColorToRGB(TColor AColor) noexcept {
   if (AColor < 0) {
@@ -912,15 +740,13 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   cairo_restore(FCairo);
 }
 
+// The most frequent call of a paint: no saved state, as every drawing call sets the
+// operator and source it draws with.
 void TCanvas::FillRect(const TRect& R) {
-  if (!FCairo || R.IsEmpty()) return;
-  cairo_save(FCairo);
-  if (PrepareBrush()) {
-    cairo_new_path(FCairo);
-    cairo_rectangle(FCairo, R.Left, R.Top, R.Width(), R.Height());
-    cairo_fill(FCairo);
-  }
-  cairo_restore(FCairo);
+  if (!FCairo || R.IsEmpty() || !PrepareBrush()) return;
+  cairo_new_path(FCairo);
+  cairo_rectangle(FCairo, R.Left, R.Top, R.Width(), R.Height());
+  cairo_fill(FCairo);
 }
 
 void TCanvas::FrameRect(const TRect& R) {
@@ -934,195 +760,6 @@ void TCanvas::FrameRect(const TRect& R) {
     cairo_fill(FCairo);
   }
   cairo_restore(FCairo);
-}
-
-TPoint TCanvas::TextExtent(const std::string& Text) {
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, OneLine(Text));
-  const PangoRectangle R = LogicalExtents(L.get());
-  return TPoint{CeilPixels(R.width), CeilPixels(R.height)};
-}
-
-int32_t TCanvas::TextWidth(const std::string& Text) { return TextExtent(Text).X; }
-
-int32_t TCanvas::TextHeight(const std::string& Text) { return TextExtent(Text).Y; }
-
-void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, OneLine(Text));
-  const PangoRectangle R = LogicalExtents(L.get());
-  if (FCairo) {
-    cairo_save(FCairo);
-    if (PrepareBrush()) {
-      cairo_new_path(FCairo);
-      cairo_rectangle(FCairo, X, Y, CeilPixels(R.width), CeilPixels(R.height));
-      cairo_fill(FCairo);
-    }
-    cairo_set_operator(FCairo, CAIRO_OPERATOR_OVER);
-    SetSourceColor(FCairo, FFont->Color());
-    cairo_move_to(FCairo, X - Pixels(R.x), Y - Pixels(R.y));
-    pango_cairo_show_layout(FCairo, L.get());
-    cairo_restore(FCairo);
-  }
-  FPenPos = TPoint{X + CeilPixels(R.width), Y};
-}
-
-void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const std::string& Text) {
-  if (!FCairo) return;
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, OneLine(Text));
-  const PangoRectangle E = LogicalExtents(L.get());
-  cairo_save(FCairo);
-  cairo_new_path(FCairo);
-  cairo_rectangle(FCairo, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
-  cairo_clip(FCairo);
-  if (PrepareBrush()) {
-    cairo_rectangle(FCairo, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
-    cairo_fill(FCairo);
-  }
-  cairo_set_operator(FCairo, CAIRO_OPERATOR_OVER);
-  SetSourceColor(FCairo, FFont->Color());
-  cairo_move_to(FCairo, X - Pixels(E.x), Y - Pixels(E.y));
-  pango_cairo_show_layout(FCairo, L.get());
-  cairo_restore(FCairo);
-}
-
-int32_t TCanvas::DrawText(const std::string& Text, TRect& R, uint32_t Format) {
-  const bool Single = Format & DT_SINGLELINE;
-  const bool CalcOnly = Format & DT_CALCRECT;
-  const bool Wrap = (Format & DT_WORDBREAK) && !Single;
-
-  // Line ends and tabs.
-  const std::string Utf8 = TextToUtf8(Text);
-  std::string Plain;
-  Plain.reserve(Utf8.size());
-  for (std::size_t I = 0; I < Utf8.size(); ++I) {
-    const char C = Utf8[I];
-    if (C == '\r' || C == '\n') {
-      if (C == '\r' && I + 1 < Utf8.size() && Utf8[I + 1] == '\n') ++I;
-      Plain += Single ? ' ' : '\n';
-    } else if (C == '\t' && !(Format & DT_EXPANDTABS)) {
-      Plain += ' ';
-    } else {
-      Plain += C;
-    }
-  }
-
-  // Prefix characters: "&x" underlines x, "&&" is "&", a last lone "&" is dropped.
-  PangoAttrList* Attrs = pango_attr_list_new();
-  std::string Shown;
-  if (Format & DT_NOPREFIX) {
-    Shown = std::move(Plain);
-  } else {
-    Shown.reserve(Plain.size());
-    for (std::size_t I = 0; I < Plain.size(); ++I) {
-      if (Plain[I] != '&') {
-        Shown += Plain[I];
-        continue;
-      }
-      if (++I >= Plain.size()) break;
-      if (Plain[I] == '&' || Plain[I] == '\n') {
-        Shown += Plain[I];
-        continue;
-      }
-      const std::size_t Len = std::max<std::size_t>(1, Utf8SequenceLength(Plain, I));
-      PangoAttribute* U = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-      U->start_index = static_cast<guint>(Shown.size());
-      Shown.append(Plain, I, Len);
-      U->end_index = static_cast<guint>(Shown.size());
-      pango_attr_list_insert(Attrs, U);
-      I += Len - 1;
-    }
-  }
-  if (Shown.empty()) {
-    pango_attr_list_unref(Attrs);
-    if (CalcOnly) {
-      R.Right = R.Left;
-      R.Bottom = R.Top;
-    }
-    return 0;
-  }
-
-  TLayoutPtr L = MakeLayout(*FFont, FPixelsPerInch, Shown, Attrs);
-  pango_attr_list_unref(Attrs);
-  PangoLayout* Lay = L.get();
-  if (Format & DT_EXPANDTABS) {
-    TFontDescPtr D = MakeFontDesc(*FFont, FPixelsPerInch);
-    PangoFontMetrics* M = pango_context_get_metrics(TextContext(), D.get(), nullptr);
-    const int Avg = pango_font_metrics_get_approximate_char_width(M);
-    pango_font_metrics_unref(M);
-    PangoTabArray* Tabs = pango_tab_array_new_with_positions(1, FALSE, PANGO_TAB_LEFT, 8 * Avg);
-    pango_layout_set_tabs(Lay, Tabs);
-    pango_tab_array_free(Tabs);
-  }
-  const int32_t Width = std::max(0, R.Width());
-  if (Wrap) {
-    pango_layout_set_width(Lay, Width * PANGO_SCALE);
-    pango_layout_set_wrap(Lay, PANGO_WRAP_WORD);
-  }
-  if ((Format & DT_END_ELLIPSIS) && !CalcOnly) {
-    pango_layout_set_width(Lay, Width * PANGO_SCALE);
-    pango_layout_set_ellipsize(Lay, PANGO_ELLIPSIZE_END);
-    // Wrapped text keeps the lines that fit in the rectangle and ends the last one with
-    // the ellipsis; otherwise every line is cut on its own.
-    if (Wrap) pango_layout_set_height(Lay, std::max(0, R.Height()) * PANGO_SCALE);
-  }
-
-  int MaxWidth = 0;
-  {
-    PangoLayoutIter* It = pango_layout_get_iter(Lay);
-    do {
-      PangoRectangle Line;
-      pango_layout_line_get_extents(pango_layout_iter_get_line_readonly(It), nullptr, &Line);
-      MaxWidth = std::max(MaxWidth, Line.width);
-    } while (pango_layout_iter_next_line(It));
-    pango_layout_iter_free(It);
-  }
-  const PangoRectangle Total = LogicalExtents(Lay);
-  const int32_t TextH = CeilPixels(Total.height);
-  if (CalcOnly) {
-    R.Right = R.Left + CeilPixels(MaxWidth);
-    R.Bottom = R.Top + TextH;
-    return TextH;
-  }
-  if (!FCairo) return TextH;
-
-  int32_t Top = R.Top;
-  if (Single && (Format & DT_VCENTER))
-    Top = R.Top + (R.Height() - TextH) / 2;
-  else if (Single && (Format & DT_BOTTOM))
-    Top = R.Bottom - TextH;
-
-  cairo_save(FCairo);
-  if (!(Format & DT_NOCLIP)) {
-    cairo_new_path(FCairo);
-    cairo_rectangle(FCairo, R.Left, R.Top, std::max(0, R.Width()), std::max(0, R.Height()));
-    cairo_clip(FCairo);
-  }
-  PangoLayoutIter* It = pango_layout_get_iter(Lay);
-  do {
-    PangoLayoutLine* Line = pango_layout_iter_get_line_readonly(It);
-    PangoRectangle InLine;
-    pango_layout_line_get_extents(Line, nullptr, &InLine);
-    PangoRectangle InLayout;
-    pango_layout_iter_get_line_extents(It, nullptr, &InLayout);
-    const double LineW = Pixels(InLine.width);
-    double X = R.Left;
-    if (Format & DT_CENTER)
-      X = R.Left + (R.Width() - LineW) / 2;
-    else if (Format & DT_RIGHT)
-      X = R.Right - LineW;
-    const double LineTop = Top + Pixels(InLayout.y - Total.y);
-    if (PrepareBrush()) {
-      cairo_new_path(FCairo);
-      cairo_rectangle(FCairo, X, LineTop, LineW, Pixels(InLayout.height));
-      cairo_fill(FCairo);
-    }
-    cairo_set_operator(FCairo, CAIRO_OPERATOR_OVER);
-    SetSourceColor(FCairo, FFont->Color());
-    cairo_move_to(FCairo, X - Pixels(InLine.x), Top + Pixels(pango_layout_iter_get_baseline(It) - Total.y));
-    pango_cairo_show_layout_line(FCairo, Line);
-  } while (pango_layout_iter_next_line(It));
-  pango_layout_iter_free(It);
-  cairo_restore(FCairo);
-  return TextH;
 }
 
 void TCanvas::Draw(int32_t X, int32_t Y, TGraphic* Graphic) {

@@ -6,7 +6,10 @@
 // the printer's resolution for the printer), which turns font point sizes into pixels.
 // Text is laid out by pango with hint metrics and glyph-position rounding off, so a text
 // measures the same on every surface and at every scale; measured sizes are rounded up to
-// whole pixels. Text that is not valid UTF-8 is read as Windows-1252.
+// whole pixels. Text that is not valid UTF-8 is read as Windows-1252. Each thread keeps
+// the layouts of the texts it drew or measured last (by font, resolution, text and the
+// formats and sizes that shape them; a few hundred), so repainting the same texts shapes
+// each once; canvases may draw on any thread, each canvas on one thread at a time.
 //
 // Shapes follow the desktop platform: right and bottom edges are exclusive, so
 // Rectangle(0, 0, 10, 10) covers pixels 0..9. The outline of Rectangle, RoundRect and

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
@@ -436,6 +439,121 @@ TEST(GraphicsText, TextRectFillsAndClipsToItsRectangle) {
   EXPECT_GT(InkBounds(B).Width(), 10);
   EXPECT_EQ(C.Pixel(29, 24), clAqua);
   EXPECT_EQ(C.Pixel(30, 10), clWhite);
+}
+
+// What a canvas draws of a text in one state of its font, rectangle and formats: the
+// pixels of DrawText and TextOut, and the measures.
+struct TTextState {
+  std::string Name = DefaultFontName;
+  int Size = 8;
+  TFontStyles Style;
+  TFontPitch Pitch = fpDefault;
+  int Ppi = 96;
+  std::string Text = "&File and edit menus of the lab";
+  TRect R = Rect(4, 4, 120, 44);
+  uint32_t Format = DT_WORDBREAK;
+};
+
+struct TTextLook {
+  std::string Png;
+  TRect Calc;
+  int Height = 0;
+  int Width = 0;
+  friend bool operator==(const TTextLook&, const TTextLook&) = default;
+};
+
+TTextLook DrawState(const TTextState& S) {
+  TBitmap B(240, 90);
+  TCanvas& C = *B.Canvas();
+  C.SetPixelsPerInch(S.Ppi);
+  C.Font()->SetName(S.Name);
+  C.Font()->SetSize(S.Size);
+  C.Font()->SetStyle(S.Style);
+  C.Font()->SetPitch(S.Pitch);
+  C.Brush()->SetColor(clYellow);
+  TTextLook L;
+  L.Calc = S.R;
+  C.DrawText(S.Text, L.Calc, S.Format | DT_CALCRECT);
+  TRect R = S.R;
+  L.Height = C.DrawText(S.Text, R, S.Format);
+  C.TextOut(4, 60, S.Text);
+  L.Width = C.TextWidth(S.Text);
+  L.Png = B.PngData();
+  return L;
+}
+
+// The same drawing on a thread of its own, which has laid out no text yet.
+TTextLook DrawStateFresh(const TTextState& S) {
+  TTextLook L;
+  std::thread T([&] { L = DrawState(S); });
+  T.join();
+  return L;
+}
+
+// A thread keeps the layouts of the texts it drew last; what a canvas shows must still
+// follow every change of what the layout is made of. Each step changes one thing: drawn
+// after all the steps before it, it looks as on a fresh thread, and other than before.
+TEST(GraphicsText, KeptLayoutsFollowTheFontTheTextAndTheRectangle) {
+  struct {
+    const char* What;
+    void (*Change)(TTextState&);
+  } const Steps[] = {
+      {"text", [](TTextState& S) { S.Text = "&File and edit menus of the labs"; }},
+      {"width", [](TTextState& S) { S.R.Right = 90; }},
+      {"name", [](TTextState& S) { S.Name = "DejaVu Serif"; }},
+      {"size", [](TTextState& S) { S.Size = 10; }},
+      {"bold", [](TTextState& S) { S.Style = {fsBold}; }},
+      {"italic", [](TTextState& S) { S.Style = {fsBold, fsItalic}; }},
+      {"underline", [](TTextState& S) { S.Style = {fsUnderline}; }},
+      {"strike out", [](TTextState& S) { S.Style = {fsUnderline, fsStrikeOut}; }},
+      {"unknown name", [](TTextState& S) { S.Name = "No Such Font Family"; }},
+      {"fixed pitch", [](TTextState& S) { S.Pitch = fpFixed; }},
+      {"resolution", [](TTextState& S) { S.Ppi = 120; }},
+      {"ellipsis", [](TTextState& S) { S.Format |= DT_END_ELLIPSIS; }},
+      {"height", [](TTextState& S) { S.R.Bottom = 20; }},
+      {"no prefix", [](TTextState& S) { S.Format |= DT_NOPREFIX; }},
+      {"single line", [](TTextState& S) { S.Format = (S.Format | DT_SINGLELINE) & ~DT_END_ELLIPSIS; }},
+      {"tab", [](TTextState& S) { S.Text = "Tab\tstop"; }},
+      {"expand tabs", [](TTextState& S) { S.Format |= DT_EXPANDTABS; }},
+  };
+  TTextState S;
+  TTextLook Before = DrawState(S);
+  ASSERT_TRUE(Before == DrawStateFresh(S));
+  for (const auto& Step : Steps) {
+    Step.Change(S);
+    const TTextLook Now = DrawState(S);
+    EXPECT_TRUE(Now == DrawStateFresh(S)) << Step.What;
+    EXPECT_TRUE(Now.Png != Before.Png) << Step.What;
+    Before = Now;
+  }
+}
+
+// Threads that draw at once, more texts each than a thread keeps laid out, draw what one
+// thread alone draws.
+TEST(GraphicsText, ThreadsDrawingTextAtOnceDrawWhatOneThreadDraws) {
+  constexpr int Texts = 700;
+  auto Draw = [](int I) {
+    TBitmap B(160, 18);
+    B.Canvas()->Font()->SetStyle(I % 2 ? TFontStyles{fsBold} : TFontStyles{});
+    B.Canvas()->TextOut(2, 2, "Sample " + std::to_string(I) + " peak");
+    return B.PngData();
+  };
+  std::vector<std::string> Want;
+  for (int I = 0; I < Texts; ++I) Want.push_back(Draw(I));
+  std::atomic<int> Wrong{0};
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 3; ++T)
+    Threads.emplace_back([&, T] {
+      for (int Pass = 0; Pass < 2; ++Pass)
+        for (int I = 0; I < Texts; ++I) {
+          const int K = (I * 7 + T * 101) % Texts;
+          if (Draw(K) != Want[static_cast<std::size_t>(K)]) ++Wrong;
+        }
+    });
+  for (std::thread& T : Threads) T.join();
+  EXPECT_EQ(Wrong.load(), 0);
+  // Drawn again here after the others, they still match.
+  for (int I = 0; I < Texts; I += 37) EXPECT_EQ(Draw(I), Want[static_cast<std::size_t>(I)]) << I;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -340,7 +340,7 @@ void TButton::Click() {
 
 void TButton::Paint(TCanvas& ACanvas) {
   TRect r = Rect(0, 0, Width(), Height());
-  Fill(ACanvas, r, EffectiveColor());
+  // PaintTo has erased it in its colour.
   const bool focused = Focused();
   if (FDefault || focused) Frame3D(ACanvas, r, clWindowFrame, clWindowFrame, 1);
   if (FSpaceDown)

@@ -391,7 +391,7 @@ void TCustomEdit::DblClick() {
 
 void TCustomEdit::Paint(TCanvas& ACanvas) {
   TRect r = Rect(0, 0, Width(), Height());
-  Fill(ACanvas, r, EffectiveColor());
+  // PaintTo has erased it in its colour.
   if (FBorderStyle != Forms::bsNone) DrawSunkenEdge(ACanvas, r, Ctl3D());
   const TRect area = EditRect();
   const std::string shown = DisplayText();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vexalib/platform/Clipbrd.h"
@@ -737,6 +738,47 @@ TEST_F(StdCtrlsTest, AFormOfStandardControlsRendersToAReadablePng) {
   const uint32_t windowRGB = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
   EXPECT_EQ(PixelAt(png, origin.X + edit->Left() + edit->Width() - 6, origin.Y + edit->Top() + 4), windowRGB);
   cairo_surface_destroy(png);
+}
+
+// A label painted once and then changed paints its new look: the pixels it has when it
+// is painted first on a thread that has laid out no text yet.
+TEST_F(StdCtrlsTest, ALabelChangedAfterAPaintPaintsItsNewLook) {
+  auto* label = Add<TLabel>("Label1", 0, 0);
+  label->SetAutoSize(false);
+  label->SetWordWrap(true);
+  label->SetBounds(0, 0, 160, 40);
+  label->SetCaption("Retention &time of the peak");
+  auto paint = [](TLabel* L) {
+    System::TOwned<Graphics::TBitmap> b(L->RenderToBitmap());
+    return b->PngData();
+  };
+  auto paintFresh = [&](TLabel* L) {
+    std::string png;
+    std::thread t([&] { png = paint(L); });
+    t.join();
+    return png;
+  };
+  struct {
+    const char* What;
+    void (*Change)(TLabel*);
+  } const changes[] = {
+      {"caption", [](TLabel* L) { L->SetCaption("Retention &time of the peaks"); }},
+      {"font name", [](TLabel* L) { L->Font()->SetName("DejaVu Serif"); }},
+      {"font size", [](TLabel* L) { L->Font()->SetSize(10); }},
+      {"bold", [](TLabel* L) { L->Font()->SetStyle({Graphics::fsBold}); }},
+      {"italic", [](TLabel* L) { L->Font()->SetStyle({Graphics::fsItalic}); }},
+      {"underline", [](TLabel* L) { L->Font()->SetStyle({Graphics::fsUnderline}); }},
+      {"width", [](TLabel* L) { L->SetWidth(100); }},
+      {"accelerator", [](TLabel* L) { L->SetShowAccelChar(false); }},
+  };
+  std::string before = paint(label);
+  for (const auto& c : changes) {
+    c.Change(label);
+    const std::string now = paint(label);
+    EXPECT_TRUE(now != before) << c.What;
+    EXPECT_TRUE(now == paintFresh(label)) << c.What;
+    before = now;
+  }
 }
 
 // The colour of a palette entry as the picture stores it.
