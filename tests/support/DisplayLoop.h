@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <functional>
-#include <utility>
 
-#include "vexalib/platform/ExtCtrls.h"
 #include "vexalib/platform/Messages.h"
 
 namespace vexa_test {
@@ -26,27 +24,5 @@ inline bool PumpUntil(const std::function<bool()>& Done) {
 inline void Settle() {
   for (int quiet = 0; quiet < 3;) quiet = vexa::Messages::Application()->HandleMessage(30) ? 0 : quiet + 1;
 }
-
-// Runs a step once from the application's loop, 50 ms after it is made: inside the modal
-// run (a dialog, a popup menu) that the test starts next.
-class TOnce {
- public:
-  explicit TOnce(std::function<void()> AStep) : FStep(std::move(AStep)), FTimer(vexa::ExtCtrls::TTimer::Create(nullptr)) {
-    FTimer->SetInterval(50);
-    FTimer->SetOnTimer(vexa::System::MakeEvent<&TOnce::Fire>(this));
-    FTimer->SetEnabled(true);
-  }
-  ~TOnce() { FTimer->Free(); }
-  TOnce(const TOnce&) = delete;
-  TOnce& operator=(const TOnce&) = delete;
-  void Fire(vexa::System::TObject*) {
-    FTimer->SetEnabled(false);
-    FStep();
-  }
-
- private:
-  std::function<void()> FStep;
-  vexa::ExtCtrls::TTimer* FTimer;
-};
 
 }  // namespace vexa_test

@@ -337,6 +337,13 @@ int TFileDialogForm::Ask(const std::string& Text, unsigned Flags) const {
   return Interaction::MessageBox(Text, Caption(), Flags);
 }
 
+void TFileDialogForm::Refuse(const std::string& Text) {
+  if (!Text.empty()) Ask(Text, Interaction::MB_OK | Interaction::MB_ICONWARNING);
+  // The name stays selected, to be typed over.
+  if (FName->CanFocus()) SetActiveControl(FName);
+  FName->SelectAll();
+}
+
 void TFileDialogForm::Accept() {
   using namespace Interaction;
   const std::vector<std::string> names = TypedNames();
@@ -372,12 +379,11 @@ void TFileDialogForm::Accept() {
     }
     if ((opts.Contains(ofPathMustExist) || opts.Contains(ofFileMustExist)) &&
         !FileSys::DirectoryExists(ParentOf(full))) {
-      Ask(ParentOf(full) + "\nPath does not exist.\nCheck the path and try again.", MB_OK | MB_ICONWARNING);
+      Refuse(ParentOf(full) + "\nPath does not exist.\nCheck the path and try again.");
       return;
     }
     if (opts.Contains(ofFileMustExist) && !FileSys::FileExists(full)) {
-      Ask(FileSys::ExtractFileName(full) + "\nFile not found.\nCheck the file name and try again.",
-          MB_OK | MB_ICONWARNING);
+      Refuse(FileSys::ExtractFileName(full) + "\nFile not found.\nCheck the file name and try again.");
       return;
     }
     files.push_back(full);
@@ -385,8 +391,11 @@ void TFileDialogForm::Accept() {
   if (save && opts.Contains(ofOverwritePrompt))
     for (const std::string& f : files) {
       if (!FileSys::FileExists(f)) continue;
-      if (Ask(f + " already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+      if (Ask(f + " already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+          IDYES) {
+        Refuse("");
         return;
+      }
       confirmed.push_back(f);
     }
   FAnswer = TFileDialogAnswer{};

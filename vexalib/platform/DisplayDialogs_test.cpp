@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -186,6 +187,8 @@ TEST_F(DialogFormsTest, OpenRefusesAMissingFileOrPathWithAMessage) {
     EXPECT_EQ(f->ModalResult(), mrNone) << c.Typed;
     ASSERT_FALSE(Provider.Questions().empty());
     EXPECT_EQ(Provider.Questions().back().Text, c.Message);
+    EXPECT_EQ(f->ActiveControl(), f->NameEdit());
+    EXPECT_EQ(f->NameEdit()->SelText(), c.Typed);
     // What exists is taken.
     TypeInto(f.get(), f->NameEdit(), "readme.txt\r");
     EXPECT_EQ(f->ModalResult(), mrOk);
@@ -409,7 +412,45 @@ TEST_F(DialogFormsTest, PageRangeOutsideTheDocumentIsRefused) {
 
 using vexa_test::OnPath;
 
-using vexa_test::TOnce;
+// Steps run from the application's loop in turn, each once its condition holds (checked
+// every 50 ms): input for one modal form after another. When they are not all done after
+// 30 s, the active form is cancelled, so that a lost key fails the test instead of
+// leaving the modal run waiting.
+class TSteps {
+ public:
+  struct TStep {
+    std::function<bool()> When;
+    std::function<void()> Do;
+  };
+  explicit TSteps(std::vector<TStep> ASteps) : FSteps(std::move(ASteps)), FTimer(ExtCtrls::TTimer::Create(nullptr)) {
+    FTimer->SetInterval(50);
+    FTimer->SetOnTimer(System::MakeEvent<&TSteps::Fire>(this));
+    FTimer->SetEnabled(true);
+  }
+  ~TSteps() { FTimer->Free(); }
+  TSteps(const TSteps&) = delete;
+  TSteps& operator=(const TSteps&) = delete;
+  // How many steps have run.
+  std::size_t Done() const noexcept { return FNext; }
+  void Fire(System::TObject*) {
+    if (FNext < FSteps.size() && FSteps[FNext].When()) FSteps[FNext++].Do();
+    if (FNext == FSteps.size()) FTimer->SetEnabled(false);
+    if (FNext < FSteps.size() && std::chrono::steady_clock::now() - FStart > std::chrono::seconds(30))
+      if (Forms::TForm* f = Forms::Screen()->ActiveForm()) f->SetModalResult(mrCancel);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::vector<TStep> FSteps;
+  std::size_t FNext = 0;
+  ExtCtrls::TTimer* FTimer;
+};
+
+// Whether the active form is of class Name (and has the caption, when one is given).
+bool ActiveIs(const std::string& Name, const std::string& Caption = "") {
+  Forms::TForm* f = Forms::Screen()->ActiveForm();
+  return f && f->ClassName() == Name && (Caption.empty() || f->Caption() == Caption);
+}
 
 // The dialogs through the display's provider, which is current while the display is.
 class DisplayDialogsTest : public ::testing::Test, protected TSampleFolder {
@@ -429,28 +470,29 @@ class DisplayDialogsTest : public ::testing::Test, protected TSampleFolder {
     const std::string cmd = "DISPLAY=" + FServer.Name() + " xdotool " + Args;
     return std::system(cmd.c_str()) == 0;
   }
-  // Notes the class of the form active when the step runs, then sends each xdotool
-  // command; Sent tells whether they all ran.
+  // Sends each xdotool command; Sent tells whether they all ran.
   void Send(const std::vector<std::string>& Commands) {
-    Forms::TForm* active = Forms::Screen()->ActiveForm();
-    Seen = active ? active->ClassName() : "";
-    Sent = true;
     for (const std::string& c : Commands) Sent = Sent && Xdotool(c);
   }
-  std::string Seen;
-  bool Sent = false;
+  bool Sent = true;
   vexa_test::TXvfbServer FServer;
 };
 
 TEST_F(DisplayDialogsTest, TheFileDialogTakesATypedNameAndEnter) {
   TFileDialogRequest r;
+  r.Title = "Open a run";
   r.InitialDir = Tmp.Path();
   r.Filter = "Text files|*.txt";
   r.Options = {ofFileMustExist};
-  TOnce step([&] { Send({"type --delay 20 notes.txt", "key Return"}); });
+  // A missing name is refused by a message box of its own; the name typed next replaces it.
+  TSteps steps({
+      {[] { return ActiveIs("TFileDialogForm"); }, [&] { Send({"type --delay 20 missing.txt", "key Return"}); }},
+      {[] { return ActiveIs("TForm", "Open a run"); }, [&] { Send({"key Return"}); }},
+      {[] { return ActiveIs("TFileDialogForm"); }, [&] { Send({"type --delay 20 notes.txt", "key Return"}); }},
+  });
   const TFileDialogAnswer a = FileDialog(r);
   EXPECT_TRUE(Sent);
-  EXPECT_EQ(Seen, "TFileDialogForm");
+  EXPECT_EQ(steps.Done(), 3u);
   EXPECT_TRUE(a.Accepted);
   EXPECT_EQ(a.FileName, Tmp.File("notes.txt"));
   EXPECT_EQ(a.FilterIndex, 1);
@@ -461,10 +503,10 @@ TEST_F(DisplayDialogsTest, TheFolderDialogAnswersTheFolderChosenByKeys) {
   r.Root = Tmp.Path();
   r.InitialDir = Tmp.Path();
   {
-    TOnce step([&] { Send({"key Down Return"}); });
+    TSteps steps({{[] { return ActiveIs("TFolderDialogForm"); }, [&] { Send({"key Down Return"}); }}});
     const TFolderDialogAnswer a = FolderDialog(r);
     EXPECT_TRUE(Sent);
-    EXPECT_EQ(Seen, "TFolderDialogForm");
+    EXPECT_EQ(steps.Done(), 1u);
     EXPECT_TRUE(a.Accepted);
     EXPECT_EQ(a.Folder, Tmp.File("data"));
   }
@@ -478,10 +520,11 @@ TEST_F(DisplayDialogsTest, TheFolderDialogAnswersTheFolderChosenByKeys) {
   cancel->SetModalResult(mrCancel);
   window->Show();
   r.Dialog = window.get();
-  TOnce step([&] { Send({"key Escape"}); });
+  TSteps steps({{[&] { return Forms::Screen()->ActiveForm() == window.get(); },
+                 [&] { Send({"key Escape"}); }}});
   const TFolderDialogAnswer a = FolderDialog(r);
   EXPECT_TRUE(Sent);
-  EXPECT_EQ(Seen, "TForm");
+  EXPECT_EQ(steps.Done(), 1u);
   EXPECT_FALSE(a.Accepted);
   EXPECT_TRUE(window->Visible());
 }
@@ -489,10 +532,10 @@ TEST_F(DisplayDialogsTest, TheFolderDialogAnswersTheFolderChosenByKeys) {
 TEST_F(DisplayDialogsTest, TheFontDialogTakesATypedFamily) {
   TFontDialogRequest r;
   r.Size = 11;
-  TOnce step([&] { Send({"type --delay 20 Serif", "key Return"}); });
+  TSteps steps({{[] { return ActiveIs("TFontDialogForm"); }, [&] { Send({"type --delay 20 Serif", "key Return"}); }}});
   const TFontDialogAnswer a = FontDialog(r);
   EXPECT_TRUE(Sent);
-  EXPECT_EQ(Seen, "TFontDialogForm");
+  EXPECT_EQ(steps.Done(), 1u);
   EXPECT_TRUE(a.Accepted);
   EXPECT_EQ(a.Name, "Serif");
   EXPECT_EQ(a.Size, 11);
@@ -502,15 +545,15 @@ TEST_F(DisplayDialogsTest, ThePrintDialogTakesTypedCopies) {
   TPrintDialogRequest r;
   r.MinPage = 1;
   r.MaxPage = 4;
-  TOnce step([&] { Send({"type 3", "key Return"}); });
+  TSteps steps({{[] { return ActiveIs("TPrintDialogForm"); }, [&] { Send({"type 3", "key Return"}); }}});
   const TPrintDialogAnswer a = PrintDialog(r);
   EXPECT_TRUE(Sent);
-  EXPECT_EQ(Seen, "TPrintDialogForm");
+  EXPECT_EQ(steps.Done(), 1u);
   EXPECT_TRUE(a.Accepted);
   EXPECT_EQ(a.Copies, 3);
   EXPECT_EQ(a.PrintRange, prAllPages);
   // Escape cancels.
-  TOnce cancel([&] { Send({"key Escape"}); });
+  TSteps cancel({{[] { return ActiveIs("TPrintDialogForm"); }, [&] { Send({"key Escape"}); }}});
   EXPECT_FALSE(PrintDialog(r).Accepted);
 }
 

@@ -361,7 +361,24 @@ TEST_F(XcbDisplayTest, AClickGivesItsWindowTheKeyboard) {
   EXPECT_EQ(second.Edit->Text(), "");
 }
 
-using vexa_test::TOnce;
+// Runs Step once from the application's loop, 50 ms after it is made (a timer's event).
+class TOnce {
+ public:
+  explicit TOnce(std::function<void()> AStep) : FStep(std::move(AStep)), FTimer(ExtCtrls::TTimer::Create(nullptr)) {
+    FTimer->SetInterval(50);
+    FTimer->SetOnTimer(System::MakeEvent<&TOnce::Fire>(this));
+    FTimer->SetEnabled(true);
+  }
+  ~TOnce() { FTimer->Free(); }
+  void Fire(System::TObject*) {
+    FTimer->SetEnabled(false);
+    FStep();
+  }
+
+ private:
+  std::function<void()> FStep;
+  ExtCtrls::TTimer* FTimer;
+};
 
 TEST_F(XcbDisplayTest, AModalFormRunsInANestedLoopAndReturnsItsResult) {
   TSampleForm main;

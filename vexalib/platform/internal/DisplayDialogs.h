@@ -100,6 +100,9 @@ class TFileDialogForm : public Forms::TForm {
   std::string FullName(const std::string& Name) const;
   // Asks a refusal's or a prompt's message box with the dialog's title.
   int Ask(const std::string& Text, unsigned Flags) const;
+  // Turns the names down: tells why in a warning (when Text is not empty) and selects the
+  // name field to be typed over.
+  void Refuse(const std::string& Text);
   void LookInChange(System::TObject* Sender);
   void UpClick(System::TObject* Sender);
   void ListClick(System::TObject* Sender);
