@@ -468,12 +468,19 @@ void TFolderDialogForm::Setup(const Interaction::TFolderDialogRequest& Request) 
   if (FStatus->Visible()) top += FStatus->Height() + 4;
   FTree->SetBounds(FTree->Left(), top, FTree->Width(), FOk->Top() - 10 - top);
 
-  const auto isDir = [](const std::string& P) { return !P.empty() && P.front() == '/' && FileSys::DirectoryExists(P); };
-  FTree->SetRoot(isDir(Request.Root) ? CleanPath(Request.Root) : "/");
+  // A folder of the file system by its path (relative ones from the current directory);
+  // "" for shell names ("shell:Desktop") and what does not exist.
+  const auto folder = [](const std::string& P) {
+    if (P.empty() || P.rfind("shell:", 0) == 0) return std::string();
+    const std::string p = CleanPath(P);
+    return FileSys::DirectoryExists(p) ? p : std::string();
+  };
+  const std::string root = folder(Request.Root);
+  FTree->SetRoot(root.empty() ? "/" : root);
   FTree->Expand(FTree->Root());
   for (const std::string& start : {Request.InitialDir, Request.Selection, FTree->Root()}) {
-    if (!isDir(start)) continue;
-    FTree->SetDirectory(CleanPath(start));
+    if (folder(start).empty()) continue;
+    FTree->SetDirectory(folder(start));
     if (!FTree->Directory().empty()) break;
   }
   FOk->SetEnabled(Request.OKEnabled);

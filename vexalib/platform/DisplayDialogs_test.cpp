@@ -18,7 +18,6 @@
 #include "vexalib/platform/Printers.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
-#include "tests/support/DisplayLoop.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -57,7 +56,6 @@ struct TSampleFolder {
 // The forms without a display; their message boxes go to a scripted provider.
 class DialogFormsTest : public ::testing::Test, protected TSampleFolder {
  protected:
-
   TOwned<TFileDialogForm> FileForm(TFileDialogKind Kind, TOpenOptions Options = {}) {
     TOwned<TFileDialogForm> f(TFileDialogForm::Create(nullptr));
     TFileDialogRequest r;
@@ -257,10 +255,11 @@ TEST_F(DialogFormsTest, FolderDialogStartsAtTheInitialFolderAndAnswersTheChosenO
   EXPECT_TRUE(f->Answer().Accepted);
 
   // A root that is no file-system folder browses from "/"; no prompt or status takes room.
+  // The first folder may end in a separator, as the field editors hand it over.
   TOwned<TFolderDialogForm> g(TFolderDialogForm::Create(nullptr));
   TFolderDialogRequest s;
   s.Root = "shell:Desktop";
-  s.InitialDir = Tmp.File("data");
+  s.InitialDir = Tmp.File("data") + "/";
   g->Setup(s);
   EXPECT_EQ(g->Caption(), "Browse for Folder");
   EXPECT_EQ(g->Tree()->Root(), "/");

@@ -131,8 +131,8 @@ class TFolderDialogForm : public Forms::TForm {
 
  public:
   // The title ("Browse for Folder" when it has none), the prompt, the tree under Root
-  // (a file-system path; "/" otherwise), InitialDir selected (else Selection, else the
-  // root), the status line, and OK enabled as OKEnabled says until another folder is
+  // (when it is a folder of the file system, else "/"), InitialDir selected (else
+  // Selection, else the root; relative paths from the current directory), the status line, and OK enabled as OKEnabled says until another folder is
   // selected.
   void Setup(const Interaction::TFolderDialogRequest& Request);
   Interaction::TFolderDialogAnswer Answer() const;
