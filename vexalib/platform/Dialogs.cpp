@@ -1,5 +1,6 @@
 #include "vexalib/platform/Dialogs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "vexalib/platform/FileSys.h"
@@ -74,7 +75,9 @@ bool TOpenDialog::Execute() {
         MessageBox(f + "\nThis file does not exist.\nDo you want to create it?", caption,
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
       return false;
-    if (request.Kind == fdSave && FOptions.Contains(ofOverwritePrompt) && FileSys::FileExists(f) &&
+    const bool confirmed =
+        std::find(answer.ReplaceConfirmed.begin(), answer.ReplaceConfirmed.end(), f) != answer.ReplaceConfirmed.end();
+    if (request.Kind == fdSave && FOptions.Contains(ofOverwritePrompt) && !confirmed && FileSys::FileExists(f) &&
         MessageBox(f + " already exists.\nDo you want to replace it?", caption,
                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
       return false;

@@ -73,7 +73,8 @@ class TCommonDialog : public Classes::TComponent {
 // - with ofFileMustExist every chosen file must exist, with ofPathMustExist every
 //   chosen file's directory; otherwise Execute returns false;
 // - ofCreatePrompt (open) asks whether to create a missing file, ofOverwritePrompt
-//   (save) whether to replace an existing one; any answer but Yes returns false;
+//   (save) whether to replace an existing one, unless the dialog asked already (the
+//   answer's ReplaceConfirmed); any answer but Yes returns false;
 // - a filter index the user changed is taken and OnTypeChange runs;
 // - FileName and Files take the names and OnCanClose may refuse them (Execute then
 //   returns false and both get their old values back);

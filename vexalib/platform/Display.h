@@ -111,6 +111,17 @@ class TDisplayProvider : public Interaction::TDefaultProvider {
  public:
   int RunModal(System::TObject& Form) override;
   int MessageBox(const Interaction::TMessageBoxRequest& Request) override;
+  // The file, folder, font and print dialogs are forms of their own too (made in
+  // DisplayDialogs.cpp): OK checks what was entered and keeps the dialog open, with a
+  // message box saying why, when it is refused (a missing file or path, a page range or
+  // font size out of bounds); Cancel, Escape and the close box cancel. A folder question
+  // that carries its asking dialog's window (Dialog, shown already) runs that window
+  // instead, and OK keeps the folder selected in it. Without a display they are answered
+  // as the default provider does.
+  Interaction::TFileDialogAnswer FileDialog(const Interaction::TFileDialogRequest& Request) override;
+  Interaction::TFolderDialogAnswer FolderDialog(const Interaction::TFolderDialogRequest& Request) override;
+  Interaction::TFontDialogAnswer FontDialog(const Interaction::TFontDialogRequest& Request) override;
+  Interaction::TPrintDialogAnswer PrintDialog(const Interaction::TPrintDialogRequest& Request) override;
   System::TObject* ChooseMenuItem(System::TObject& Menu, int X, int Y) override;
 };
 

@@ -104,6 +104,9 @@ struct TFileDialogAnswer {
   std::string FileName;            // the (first) chosen file
   std::vector<std::string> Files;  // every chosen file (ofAllowMultiSelect); FileName first
   int FilterIndex = 1;
+  // The chosen files that the dialog itself asked about replacing (ofOverwritePrompt)
+  // and the user agreed to: nobody asks again.
+  std::vector<std::string> ReplaceConfirmed{};
 };
 
 struct TFolderDialogRequest {
