@@ -10,7 +10,8 @@
 // when its KeyPreview is on, then to the focused control; Enter and Escape that the
 // focused control does not want press the form's default and cancel buttons; mouse
 // presses go to the control under the point, and while a button is held its moves and
-// release go to the control it was pressed on (the capture). A control hook installed on
+// release go to the control it was pressed on (the capture); the wheel goes to the
+// control under the pointer and on up its parents until one takes it. A control hook installed on
 // a form sees its controls' messages before they do (see the end of this file).
 #pragma once
 
@@ -418,6 +419,8 @@ class TWinControl : public TControl {
   // enabled (the form's own visibility does not count: a form may choose its active
   // control before it is shown).
   virtual bool CanFocus() const;
+  // The form's active control, while the form holds the keyboard (on a display, while
+  // its window has it: Forms::TScreen::HoldsKeyboard).
   bool Focused() const;
   // Makes the control its form's active control (OnExit, OnEnter). Raises
   // EInvalidOperation when it has no form or cannot focus.

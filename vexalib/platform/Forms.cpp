@@ -10,6 +10,7 @@
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/Threads.h"
 
 using namespace vexa::Controls;
 using namespace vexa::Graphics;
@@ -519,6 +520,8 @@ TRect TScreen::WorkAreaRect() const {
 void TScreen::SetCursor(TCursor Value) {
   if (Value == FCursor) return;
   FCursor = Value;
+  // The display is the main thread's.
+  if (!Threads::IsMainThread()) return;
   if (Display::TDisplay* d = Display::Active()) d->CursorChanged();
 }
 

@@ -233,7 +233,7 @@ class TScreen : public Classes::TComponent {
   Graphics::TRect WorkAreaRect() const;
   Controls::TCursor Cursor() const noexcept { return FCursor; }
   // Not crDefault: the cursor over every form, whatever lies under the pointer (a display
-  // shows it at once).
+  // shows it at once when it is set on the main thread).
   void SetCursor(Controls::TCursor Value);
   // Names of the known cursors by number ("crHourGlass"), or "" when unknown; a cursor
   // installed with SetCursorImage has the name it was given.

@@ -408,6 +408,7 @@ bool TCustomMemo::WheelScroll(int32_t Notches, TShiftState Shift) {
   const int32_t visible = std::max(1, TextArea().Height() / LineHeight(c));
   const int32_t last = std::max(0, count - visible);
   if (last == 0) return false;
+  if (Notches == 0) return true;
   const int32_t to = std::clamp(FTopLine - Notches * WheelScrollLines, 0, last);
   FWheelMark = TWheelMark{true, CaretPosition(), Anchor(), FText.size()};
   if (to != FTopLine) {

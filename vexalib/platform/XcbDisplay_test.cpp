@@ -555,6 +555,8 @@ TEST_F(XcbDisplayTest, ALargeClipboardPassesInPiecesBothWays) {
   if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
   const std::string text = LargeText();
   Clipbrd::Clipboard()->SetAsText(text);
+  // The server takes the new owner in its own time.
+  ASSERT_TRUE(PumpUntil([&] { return ClipboardOwner() != XCB_NONE; }));
   // Beyond a request of the core protocol, the block goes by INCR: the property first
   // holds its size.
   {
@@ -792,9 +794,13 @@ TEST_F(XcbDisplayTest, TheWindowsCursorFollowsTheControlUnderThePointer) {
   EXPECT_TRUE(shows("left_ptr")) << ShownCursor(FConn).Name;
   Xdotool("mousemove --sync " + ScreenPoint(s.Form, 60, 40));
   EXPECT_TRUE(shows("xterm")) << ShownCursor(FConn).Name;  // crIBeam over the edit
-  // The screen's cursor shows at once, wherever the pointer is, and goes again.
+  // The screen's cursor shows at once, wherever the pointer is, and goes again. (The
+  // theme's watch may be animated: the server then shows its frames, which have no name.)
   Forms::Screen()->SetCursor(crHourGlass);
-  EXPECT_TRUE(shows("watch")) << ShownCursor(FConn).Name;
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::string name = ShownCursor(FConn).Name;
+    return name == "watch" || (name.empty() && ShownCursor(FConn).Width > 0);
+  })) << ShownCursor(FConn).Name;
   Forms::Screen()->SetCursor(crDefault);
   EXPECT_TRUE(shows("xterm")) << ShownCursor(FConn).Name;
   // The application's cursor has its image: black on the ring, nothing inside it.
