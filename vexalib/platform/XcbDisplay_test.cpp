@@ -676,6 +676,7 @@ struct TActivations {
 };
 
 TEST_F(XcbDisplayTest, TheKeyboardFocusOfTheServerActivatesFormsAndTheApplication) {
+  TActivations act;  // outlives the forms, which report their deactivation as they go
   TSampleForm a;
   a.Form->SetCaption("A");
   TSampleForm b;
@@ -685,7 +686,6 @@ TEST_F(XcbDisplayTest, TheKeyboardFocusOfTheServerActivatesFormsAndTheApplicatio
   a.Edit->SetFocus();
   b.Form->Show();
   Settle();
-  TActivations act;
   for (Forms::TForm* f : {a.Form, b.Form}) {
     f->OnActivate = System::MakeEvent<&TActivations::Activate>(&act);
     f->OnDeactivate = System::MakeEvent<&TActivations::Deactivate>(&act);
