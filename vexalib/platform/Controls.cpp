@@ -436,6 +436,14 @@ void TControl::Dispatch(TMessage& Msg) {
       MouseMove(KeysToShiftState(Msg.WParam), p.X, p.Y);
       return;
     }
+    case WM_MOUSEWHEEL: {
+      // Unhandled, the turn goes on to the parent, as the desktop passes it on.
+      const TShiftState shift = KeysToShiftState(Msg.WParam & 0xFFFF);
+      const int32_t delta = int16_t(uint16_t((Msg.WParam >> 16) & 0xFFFF));
+      Msg.Result = DoMouseWheel(shift, delta, pos()) ? 1 : 0;
+      if (!Msg.Result && FParent) Msg.Result = FParent->Perform(WM_MOUSEWHEEL, Msg.WParam, Msg.LParam);
+      return;
+    }
     case WM_CONTEXTMENU: {
       // The control's popup menu, else the parent's turn, as on the desktop.
       if (FPopupMenu && FPopupMenu->AutoPopup()) {
@@ -597,6 +605,42 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_
 
 void TControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) { OnMouseMove(this, Shift, X, Y); }
 
+bool TControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
+  bool handled = false;
+  OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  if (handled) return true;
+  FWheelRest += WheelDelta;
+  if (FWheelRest > -WHEEL_DELTA && FWheelRest < WHEEL_DELTA) return WheelScroll(0, Shift);
+  // The control may go away while a notch scrolls it: the remainder is kept first.
+  const int32_t notches = FWheelRest / WHEEL_DELTA;
+  FWheelRest -= notches * WHEEL_DELTA;
+  HWND self = 0;
+  if (auto* w = dynamic_cast<TWinControl*>(this)) self = w->Handle();
+  for (int32_t i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+    if (self && FindHandleObject(self) != this) break;
+    handled = (notches > 0 ? DoMouseWheelUp(Shift, MousePos) : DoMouseWheelDown(Shift, MousePos)) || handled;
+  }
+  return handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  bool handled = false;
+  OnMouseWheelDown(this, Shift, MousePos, handled);
+  return handled || WheelScroll(-1, Shift);
+}
+
+bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  bool handled = false;
+  OnMouseWheelUp(this, Shift, MousePos, handled);
+  return handled || WheelScroll(1, Shift);
+}
+
+bool TControl::WheelScroll(int32_t Notches, TShiftState Shift) {
+  (void)Notches;
+  (void)Shift;
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------
 // TWinControl
 
@@ -732,7 +776,7 @@ bool TWinControl::CanFocus() const {
 
 bool TWinControl::Focused() const {
   Forms::TForm* form = FormOf(this);
-  return form && form->ActiveControl() == this;
+  return form && form->ActiveControl() == this && Forms::Screen()->HoldsKeyboard(form);
 }
 
 void TWinControl::SetFocus() {
@@ -1209,6 +1253,17 @@ void SimulateMouseUp(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shift
   GCapture = nullptr;
   GCaptureButton = 0;
   target->Perform(up, MouseKeys(Shift), PointToLParam(local.X, local.Y));
+}
+
+bool SimulateMouseWheel(TWinControl* AForm, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift) {
+  TKeyboardScope keys(Shift);
+  TPoint local;
+  TControl* target = DragTarget(AForm, TPoint{X, Y}, local);
+  const TPoint screen = AForm->ClientToScreen(TPoint{X, Y});
+  const uintptr_t held = GCapture == target ? GCaptureButton : 0;
+  const int16_t turn = static_cast<int16_t>(std::clamp<int32_t>(Delta, INT16_MIN, INT16_MAX));
+  const uintptr_t wparam = ((MouseKeys(Shift) | held) & 0xFFFF) | (uintptr_t(uint16_t(turn)) << 16);
+  return target->Perform(WM_MOUSEWHEEL, wparam, PointToLParam(screen.X, screen.Y)) != 0;
 }
 
 void SimulateDrag(TWinControl* AForm, TPoint From, TPoint To, int Steps, TShiftState Shift) {

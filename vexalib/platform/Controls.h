@@ -10,7 +10,8 @@
 // when its KeyPreview is on, then to the focused control; Enter and Escape that the
 // focused control does not want press the form's default and cancel buttons; mouse
 // presses go to the control under the point, and while a button is held its moves and
-// release go to the control it was pressed on (the capture). A control hook installed on
+// release go to the control it was pressed on (the capture); the wheel goes to the
+// control under the pointer and on up its parents until one takes it. A control hook installed on
 // a form sees its controls' messages before they do (see the end of this file).
 #pragma once
 
@@ -105,6 +106,13 @@ constexpr uint16_t VK_F12 = 0x7B;
 // Mouse messages besides those of Messages.h, and the context-menu request a right
 // button release sends (WParam the handle, LParam the screen point).
 constexpr uint32_t WM_CONTEXTMENU = 0x007B;
+// The mouse wheel: WParam holds the key bits (MK_*) in its low word and the wheel's
+// turn in its high word (signed, WHEEL_DELTA a notch, positive away from the user);
+// LParam the pointer's screen point. Result 1: a control handled it.
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr int32_t WHEEL_DELTA = 120;
+// Lines a notch of the wheel scrolls (the desktop's default).
+constexpr int32_t WheelScrollLines = 3;
 constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
@@ -178,6 +186,11 @@ using TKeyPressEvent = System::TEvent<void(System::TObject* Sender, char& Key)>;
 using TMouseEvent =
     System::TEvent<void(System::TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
 using TMouseMoveEvent = System::TEvent<void(System::TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+// MousePos is the pointer's screen point; setting Handled stops the wheel there.
+using TMouseWheelEvent = System::TEvent<void(System::TObject* Sender, TShiftState Shift, int32_t WheelDelta,
+                                             TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent =
+    System::TEvent<void(System::TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 
 class TWinControl;
 
@@ -251,7 +264,17 @@ class TControl : public Classes::TComponent {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TMouseWheelUpDownEvent OnMouseWheelUp;
+  TMouseWheelUpDownEvent OnMouseWheelDown;
   System::TNotifyEvent OnResize;
+
+  // The wheel turned by WheelDelta over the control (MousePos on the screen); true when
+  // the control handled it. OnMouseWheel comes first; unless it handled the turn, the
+  // turn is counted in notches of WHEEL_DELTA (a remainder waits for the next turn),
+  // and each notch is DoMouseWheelUp or DoMouseWheelDown. A turn short of a notch counts
+  // as handled when the control would scroll.
+  virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
 
   // Sends a message to the control itself and returns its result.
   intptr_t Perform(uint32_t Msg, uintptr_t WParam = 0, intptr_t LParam = 0);
@@ -307,6 +330,9 @@ class TControl : public Classes::TComponent {
     p.Prop<&TControl::OnMouseDown>("OnMouseDown");
     p.Prop<&TControl::OnMouseMove>("OnMouseMove");
     p.Prop<&TControl::OnMouseUp>("OnMouseUp");
+    p.Prop<&TControl::OnMouseWheel>("OnMouseWheel");
+    p.Prop<&TControl::OnMouseWheelDown>("OnMouseWheelDown");
+    p.Prop<&TControl::OnMouseWheelUp>("OnMouseWheelUp");
   }
 
  protected:
@@ -323,6 +349,15 @@ class TControl : public Classes::TComponent {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  // One notch of the wheel: OnMouseWheelUp / OnMouseWheelDown, then, unless the event
+  // handled it, WheelScroll.
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+  // The control's own scrolling by Notches of the wheel (positive: up, towards the start;
+  // with ssShift: horizontally, positive to the left); true when the control scrolls in
+  // that direction at all (its content does not fit), even when already at the end.
+  // Notches 0 only asks. The default scrolls nothing.
+  virtual bool WheelScroll(int32_t Notches, TShiftState Shift);
   void Notification(Classes::TComponent* AComponent, Classes::TOperation Operation) override;
   // The colour painted behind the control: its own, or its parent's with ParentColor.
   TColor EffectiveColor() const;
@@ -353,6 +388,7 @@ class TControl : public Classes::TComponent {
   Menus::TPopupMenu* FPopupMenu = nullptr;
   int FInvalidateCount = 0;
   bool FPressed = false;
+  int32_t FWheelRest = 0;  // a turn of the wheel short of a notch
 };
 
 class TWinControl : public TControl {
@@ -383,6 +419,8 @@ class TWinControl : public TControl {
   // enabled (the form's own visibility does not count: a form may choose its active
   // control before it is shown).
   virtual bool CanFocus() const;
+  // The form's active control, while the form holds the keyboard (on a display, while
+  // its window has it: Forms::TScreen::HoldsKeyboard).
   bool Focused() const;
   // Makes the control its form's active control (OnExit, OnEnter). Raises
   // EInvalidOperation when it has no form or cannot focus.
@@ -574,6 +612,15 @@ void SimulateMouseUp(TWinControl* AForm, int32_t X, int32_t Y, TShiftState Shift
 void KeyPressed(TWinControl* AForm, uint16_t Key, TShiftState Shift, char Ch);
 void KeyReleased(TWinControl* AForm, uint16_t Key, TShiftState Shift);
 void MouseButtonDown(TWinControl* AForm, int32_t X, int32_t Y, TMouseButton Button, TShiftState Shift, bool Double);
+// The wheel turned by Delta (WHEEL_DELTA a notch, positive away from the user) with the
+// pointer at (X, Y) of AForm's client area. The turn goes to the control under the pointer
+// (as the window system sends it to the window there, whichever control has the focus),
+// or to the capturing control while a button is held, and from there to each parent in
+// turn until one handles it (WM_MOUSEWHEEL). Shift holds the modifiers meanwhile; with
+// Shift the wheel scrolls horizontally. A horizontal wheel (tilted, or the window
+// system's buttons 6 and 7) is the wheel with Shift: left a turn up, right a turn down.
+// True when a control handled it.
+bool SimulateMouseWheel(TWinControl* AForm, int32_t X, int32_t Y, int32_t Delta, TShiftState Shift = {});
 // A left-button drag: the press at From, Steps moves evenly spaced up to To, the release
 // at To.
 void SimulateDrag(TWinControl* AForm, TPoint From, TPoint To, int Steps = 4, TShiftState Shift = {});

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "vexalib/platform/CheckLst.h"
 #include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Grids.h"
 #include "vexalib/platform/Menus.h"
+#include "vexalib/platform/StdCtrls.h"
 #include "vexalib/platform/SysUtils.h"
 
 namespace {
@@ -379,6 +384,143 @@ TEST_F(ControlsOnForm, ADragsMovesAndReleaseGoToThePressedControlWhereverThePoin
   other->Free();  // a control that goes away takes the capture with it
   EXPECT_EQ(MouseCapture(), nullptr);
   SimulateMouseUp(Form.get(), 160, 20);
+}
+
+// ---------------------------------------------------------------------------------------
+// The mouse wheel
+
+// Records the wheel events of the controls it watches; a control named in Takes handles
+// its notches down.
+struct TWheelLog {
+  std::vector<std::string> Log;
+  std::string Takes;
+  void Wheel(TObject* Sender, TShiftState Shift, int32_t Delta, TPoint At, bool&) {
+    Log.push_back("wheel " + NameOf(Sender) + " " + std::to_string(Delta) + " at " + std::to_string(At.X) + "," +
+                  std::to_string(At.Y) + (Shift.Contains(ssShift) ? " shift" : ""));
+  }
+  void Down(TObject* Sender, TShiftState, TPoint, bool& Handled) {
+    Log.push_back("down " + NameOf(Sender));
+    Handled = NameOf(Sender) == Takes;
+  }
+  void Up(TObject* Sender, TShiftState, TPoint, bool& Handled) {
+    Log.push_back("up " + NameOf(Sender));
+    Handled = NameOf(Sender) == Takes;
+  }
+  void Watch(TControl* C) {
+    C->OnMouseWheel = System::MakeEvent<&TWheelLog::Wheel>(this);
+    C->OnMouseWheelDown = System::MakeEvent<&TWheelLog::Down>(this);
+    C->OnMouseWheelUp = System::MakeEvent<&TWheelLog::Up>(this);
+  }
+};
+
+TEST_F(ControlsOnForm, TheWheelGoesToTheControlUnderThePointerAndUpToTheParentThatTakesIt) {
+  Form->SetName("Form");
+  Form->SetBounds(100, 50, 300, 200);
+  TBox* panel = Make<TBox>(Form.get(), Form.get(), "Panel", Bounds(10, 10, 100, 80));
+  TBox* inner = Make<TBox>(Form.get(), panel, "Inner", Bounds(20, 20, 30, 30));
+  TShape* shape = Make<TShape>(Form.get(), panel, "Shape", Bounds(60, 20, 30, 30));
+  TBox* other = Make<TBox>(Form.get(), Form.get(), "Other", Bounds(150, 10, 50, 50));
+  TWheelLog w;
+  for (TControl* c : std::vector<TControl*>{Form.get(), panel, inner, shape, other}) w.Watch(c);
+  Form->Show();
+  other->SetFocus();  // the focus does not matter: the pointer does
+  const TPoint co = Form->ClientOrigin();
+  const std::string at = std::to_string(100 + co.X + 35) + "," + std::to_string(50 + co.Y + 35);
+  w.Takes = "Panel";
+  EXPECT_TRUE(SimulateMouseWheel(Form.get(), 35, 35, -WHEEL_DELTA));
+  EXPECT_EQ(w.Log, (std::vector<std::string>{"wheel Inner -120 at " + at, "down Inner", "wheel Panel -120 at " + at,
+                                              "down Panel"}));
+  // A graphic control passes it on alike; nobody taking it leaves it unhandled at the form.
+  w.Log.clear();
+  w.Takes = "";
+  EXPECT_FALSE(SimulateMouseWheel(Form.get(), 75, 35, WHEEL_DELTA, TShiftState{ssShift}));
+  ASSERT_EQ(w.Log.size(), 6u);
+  EXPECT_EQ(w.Log[0].substr(0, 17), "wheel Shape 120 a");
+  EXPECT_EQ(w.Log[5], "up Form");
+  EXPECT_NE(w.Log[4].find(" shift"), std::string::npos);
+  // Two notches in one turn are two events; turns short of a notch add up.
+  w.Log.clear();
+  w.Takes = "Inner";
+  EXPECT_TRUE(SimulateMouseWheel(Form.get(), 35, 35, -2 * WHEEL_DELTA));
+  EXPECT_EQ(std::count(w.Log.begin(), w.Log.end(), "down Inner"), 2);
+  w.Log.clear();
+  SimulateMouseWheel(Form.get(), 35, 35, -60);
+  EXPECT_EQ(std::count(w.Log.begin(), w.Log.end(), "down Inner"), 0);
+  SimulateMouseWheel(Form.get(), 35, 35, -60);
+  EXPECT_EQ(std::count(w.Log.begin(), w.Log.end(), "down Inner"), 1);
+  // While a button is held, the pressed control has the wheel wherever the pointer is.
+  SimulateMouseDown(Form.get(), 35, 35);
+  w.Log.clear();
+  SimulateMouseWheel(Form.get(), 170, 20, -WHEEL_DELTA);
+  SimulateMouseUp(Form.get(), 35, 35);
+  ASSERT_FALSE(w.Log.empty());
+  EXPECT_EQ(w.Log[0].substr(0, 11), "wheel Inner");
+}
+
+TEST_F(ControlsOnForm, TheWheelScrollsEachKindOfControlThatHasMoreThanItShows) {
+  Form->SetBounds(0, 0, 640, 480);
+  auto* box = Make<Forms::TScrollBox>(Form.get(), Form.get(), "Box", Bounds(0, 0, 600, 420));
+  box->VertScrollBar()->SetRange(1000);
+  box->HorzScrollBar()->SetRange(900);
+  auto* grid = Make<Grids::TStringGrid>(Form.get(), box, "Grid", Bounds(10, 10, 200, 150));
+  grid->SetColCount(8);
+  grid->SetRowCount(50);
+  auto* list = Make<StdCtrls::TListBox>(Form.get(), box, "List", Bounds(220, 10, 100, 100));
+  auto* checks = Make<CheckLst::TCheckListBox>(Form.get(), box, "Checks", Bounds(330, 10, 100, 100));
+  auto* memo = Make<StdCtrls::TMemo>(Form.get(), box, "Memo", Bounds(10, 200, 200, 100));
+  auto* shortList = Make<StdCtrls::TListBox>(Form.get(), box, "Short", Bounds(220, 200, 100, 100));
+  for (int i = 0; i < 50; ++i) {
+    list->Items()->Add("item " + std::to_string(i));
+    checks->Items()->Add("item " + std::to_string(i));
+    memo->Lines()->Add("line " + std::to_string(i));
+  }
+  shortList->Items()->Add("only");
+  Form->Show();
+  memo->SetFocus();
+  auto centre = [&](TControl* c) { return TPoint{c->Left() + c->Width() / 2, c->Top() + c->Height() / 2}; };
+  struct TCase {
+    TControl* Control;
+    TShiftState Shift;
+    std::function<int32_t()> Position;
+    int32_t Step;  // the position's change for a notch down
+  } cases[] = {
+      {grid, {}, [&] { return grid->TopRow(); }, WheelScrollLines},
+      {grid, {ssShift}, [&] { return grid->LeftCol(); }, 1},
+      {list, {}, [&] { return list->TopIndex(); }, WheelScrollLines},
+      {checks, {}, [&] { return checks->TopIndex(); }, WheelScrollLines},
+      {memo, {}, [&] { return memo->TopLine(); }, WheelScrollLines},
+      // What does not scroll passes the wheel to the scroll box it lies in.
+      {shortList, {}, [&] { return box->VertScrollBar()->Position(); }, WheelScrollLines * 8},
+      {list, {ssShift}, [&] { return box->HorzScrollBar()->Position(); }, WheelScrollLines * 8},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = c.Control->Name() + (c.Shift.Contains(ssShift) ? " with Shift" : "");
+    const int32_t start = c.Position();
+    TPoint p = centre(c.Control);
+    EXPECT_TRUE(SimulateMouseWheel(Form.get(), p.X, p.Y, -WHEEL_DELTA, c.Shift)) << name;
+    EXPECT_EQ(c.Position(), start + c.Step) << name;
+    // The scroll box moved its children: the control is found where it is now.
+    p = centre(c.Control);
+    SimulateMouseWheel(Form.get(), p.X, p.Y, WHEEL_DELTA, c.Shift);
+    EXPECT_EQ(c.Position(), start) << name;
+  }
+  // At the end a control still keeps the wheel: the box around it does not scroll.
+  const int32_t boxAt = box->VertScrollBar()->Position();
+  const TPoint g = centre(grid);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(SimulateMouseWheel(Form.get(), g.X, g.Y, -WHEEL_DELTA));
+  EXPECT_EQ(grid->TopRow(), 50 - grid->VisibleRowCount());
+  EXPECT_EQ(box->VertScrollBar()->Position(), boxAt);
+  // The focused memo keeps the wheel's view when it paints; a move of the caret shows the
+  // caret again.
+  const TPoint m = centre(memo);
+  auto paint = [&] { System::TOwned<Graphics::TBitmap> shot(Form->RenderToBitmap()); };
+  SimulateMouseWheel(Form.get(), m.X, m.Y, -2 * WHEEL_DELTA);
+  EXPECT_EQ(memo->TopLine(), 2 * WheelScrollLines);
+  paint();
+  EXPECT_EQ(memo->TopLine(), 2 * WheelScrollLines);
+  SimulateKey(Form.get(), VK_HOME, TShiftState{ssCtrl});
+  paint();
+  EXPECT_EQ(memo->TopLine(), 0);
 }
 
 // A hook that takes presses of one control, paints a mark and decides the cursor at the

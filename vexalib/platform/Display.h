@@ -78,6 +78,11 @@ class TDisplay {
   virtual void SetCursor(TWinControl* AForm, TCursor ACursor) = 0;
   // The pointer is grabbed by AForm's window (a drag), or released.
   virtual void SetCapture(TWinControl* AForm, bool Grab) = 0;
+  // The program made the form the active one: its window takes the keyboard and comes to
+  // the front. The display reports the focus back through Forms::TScreen::WindowFocused.
+  virtual void FormActivated(TWinControl* AForm) { (void)AForm; }
+  // The screen's cursor changed: each window shows the cursor at the pointer anew.
+  virtual void CursorChanged() {}
   // The window system's handle of the form's window (0 when it has none).
   virtual uint32_t WindowOf(const TWinControl* AForm) const = 0;
 

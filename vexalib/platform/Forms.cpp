@@ -10,6 +10,7 @@
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/Threads.h"
 
 using namespace vexa::Controls;
 using namespace vexa::Graphics;
@@ -517,6 +518,14 @@ TRect TScreen::WorkAreaRect() const {
   return d ? d->Metrics().WorkArea : Rect(0, 0, 1280, 1024);
 }
 
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  FCursor = Value;
+  // The display is the main thread's.
+  if (!Threads::IsMainThread()) return;
+  if (Display::TDisplay* d = Display::Active()) d->CursorChanged();
+}
+
 std::string TScreen::CursorName(TCursor Value) const {
   for (const auto& C : FCursorImages)
     if (C.Index == Value) return C.Name;
@@ -544,6 +553,12 @@ void TScreen::SetCursorImage(TCursor Value, const std::string& Name, Graphics::T
   FCursorImages.push_back(TCursorImage{Value, Name, std::move(Copy), HotSpot});
 }
 
+Graphics::TPoint TScreen::CursorHotSpot(TCursor Value) const {
+  for (const auto& C : FCursorImages)
+    if (C.Index == Value) return C.HotSpot;
+  return Graphics::TPoint{};
+}
+
 Graphics::TBitmap* TScreen::CursorImage(TCursor Value) const {
   for (const auto& C : FCursorImages)
     if (C.Index == Value) return C.Image.get();
@@ -558,6 +573,7 @@ void TScreen::RemoveForm(TForm* AForm) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), AForm), FForms.end());
   FActivation.erase(std::remove(FActivation.begin(), FActivation.end(), AForm), FActivation.end());
   if (FActiveForm == AForm) FActiveForm = nullptr;
+  if (FKeyboardForm == AForm) FKeyboardForm = nullptr;
 }
 
 void TScreen::SetActiveForm(TForm* AForm) {
@@ -571,6 +587,36 @@ void TScreen::SetActiveForm(TForm* AForm) {
   if (previous) previous->SetActive(false);
   if (AForm && FActiveForm == AForm) AForm->SetActive(true);
   OnActiveFormChange(this);
+  // Activated by the program rather than by the window system: its window takes the
+  // keyboard (a form hidden hands it to the one active before it).
+  if (AForm && FActiveForm == AForm && AForm != FKeyboardForm)
+    if (Display::TDisplay* d = Display::Active()) d->FormActivated(AForm);
+}
+
+void TScreen::WindowFocused(TForm* AForm) {
+  if (!AForm) return;
+  const bool popup = AForm->BorderStyle() == bsNone && AForm->FormStyle() == fsStayOnTop;
+  TForm* had = FKeyboardForm;
+  const bool wasActive = Messages::Application()->Active();
+  if (!popup) FKeyboardForm = AForm;
+  // The focused controls of the forms that gain or lose the keyboard paint anew.
+  if (had && (had != FKeyboardForm || !wasActive)) had->Invalidate();
+  if (FKeyboardForm && FKeyboardForm != had) FKeyboardForm->Invalidate();
+  Messages::Application()->SetActive(true);
+  if (FindForm(AForm)) SetActiveForm(AForm);
+}
+
+void TScreen::WindowFocusLost() {
+  if (FKeyboardForm) FKeyboardForm->Invalidate();
+  Messages::Application()->SetActive(false);
+}
+
+bool TScreen::HoldsKeyboard(const TForm* AForm) const noexcept {
+  return Messages::Application()->Active() && (!FKeyboardForm || FKeyboardForm == AForm);
+}
+
+bool TScreen::FindForm(const TForm* AForm) const noexcept {
+  return std::find(FForms.begin(), FForms.end(), AForm) != FForms.end();
 }
 
 void TScreen::FormHidden(TForm* AForm) {
@@ -666,6 +712,13 @@ void TScrollBox::ScrollBy(int32_t DeltaX, int32_t DeltaY) {
     C->SetBounds(C->Left() + DeltaX, C->Top() + DeltaY, C->Width(), C->Height());
   }
   EnableAlign();
+}
+
+bool TScrollBox::WheelScroll(int32_t Notches, Controls::TShiftState Shift) {
+  TControlScrollBar* bar = Shift.Contains(Controls::ssShift) ? FHorz.get() : FVert.get();
+  if (bar->MaxPosition() == 0) return false;
+  bar->SetPosition(bar->Position() - Notches * Controls::WheelScrollLines * bar->Increment());
+  return true;
 }
 
 void TScrollBox::UpdateScrollBars() {

@@ -232,17 +232,36 @@ class TScreen : public Classes::TComponent {
   // The desktop work area (the screen less the panels a window manager reserves).
   Graphics::TRect WorkAreaRect() const;
   Controls::TCursor Cursor() const noexcept { return FCursor; }
-  void SetCursor(Controls::TCursor Value) { FCursor = Value; }
+  // Not crDefault: the cursor over every form, whatever lies under the pointer (a display
+  // shows it at once when it is set on the main thread).
+  void SetCursor(Controls::TCursor Value);
   // Names of the known cursors by number ("crHourGlass"), or "" when unknown; a cursor
   // installed with SetCursorImage has the name it was given.
   std::string CursorName(Controls::TCursor Value) const;
   // Installs an application cursor (a positive number) with its name and image (copied;
-  // black and white on a transparent ground, HotSpot the point that aims).
+  // black and white on a transparent ground, HotSpot the point that aims). An image
+  // without transparent pixels has the colour of its bottom-left pixel as its ground.
   void SetCursorImage(Controls::TCursor Value, const std::string& Name, Graphics::TBitmap* Image,
                       Graphics::TPoint HotSpot);
-  // The image of an installed cursor, or null.
+  // The image of an installed cursor, or null; and its hot spot ((0, 0) when none).
   Graphics::TBitmap* CursorImage(Controls::TCursor Value) const;
+  Graphics::TPoint CursorHotSpot(Controls::TCursor Value) const;
   System::TNotifyEvent OnActiveFormChange;
+
+  // The keyboard focus of the window system, as a display reports it. AForm's window took
+  // it: AForm becomes the active form (OnDeactivate of the form active before it, then
+  // its OnActivate), and the application becomes active when another program had the
+  // keyboard (the application's OnActivate). A popup form (bsNone and fsStayOnTop)
+  // becomes active but leaves the keyboard with the form that held it.
+  void WindowFocused(TForm* AForm);
+  // Another program took the keyboard: the application is no longer active (its
+  // OnDeactivate). The active form stays the active form and keeps its focused control,
+  // which paints as unfocused (Focused is false) until the keyboard comes back.
+  void WindowFocusLost();
+  // Whether AForm holds the keyboard: the application is active and AForm's window took
+  // the keyboard last, or no display has reported the focus yet (headless, every form
+  // does). A control is Focused only on such a form.
+  bool HoldsKeyboard(const TForm* AForm) const noexcept;
 
  protected:
   using TComponent::TComponent;
@@ -252,12 +271,14 @@ class TScreen : public Classes::TComponent {
   void AddForm(TForm* AForm);
   void RemoveForm(TForm* AForm);
   void SetActiveForm(TForm* AForm);
+  bool FindForm(const TForm* AForm) const noexcept;
   // AForm was hidden or goes away: when it was active, the form active before it (if
   // still visible) becomes active.
   void FormHidden(TForm* AForm);
   std::vector<TForm*> FForms;
   std::vector<TForm*> FActivation;  // forms in the order they were last active, latest last
   TForm* FActiveForm = nullptr;
+  TForm* FKeyboardForm = nullptr;  // the form whose window took the keyboard last
   Controls::TCursor FCursor = Controls::crDefault;
   struct TCursorImage {
     Controls::TCursor Index;
@@ -377,6 +398,9 @@ class TScrollBox : public TWinControl {
   // The background and the visible bars (a track with its thumb).
   void Paint(Controls::TCanvas& ACanvas) override;
   void Resized() override;
+  // The wheel scrolls WheelScrollLines increments of the bar a notch, with Shift the
+  // horizontal bar.
+  bool WheelScroll(int32_t Notches, Controls::TShiftState Shift) override;
 
  private:
   friend class TControlScrollBar;

@@ -403,6 +403,60 @@ TEST(FormsScreen, ShowActivatesAndHidingGivesTheActivationBack) {
   EXPECT_EQ(Screen()->ActiveForm(), nullptr);
 }
 
+struct TAppLog {
+  std::vector<std::string> Log;
+  void Activate(TObject*) { Log.push_back("application activate"); }
+  void Deactivate(TObject*) { Log.push_back("application deactivate"); }
+};
+
+TEST(FormsScreen, TheWindowSystemsFocusActivatesFormsAndTheApplication) {
+  TDialogPtr a = NewDialog("A");
+  TDialogPtr b = NewDialog("B");
+  a->Show();
+  b->Show();
+  TDialogPtr popup = NewDialog("P");
+  popup->SetBorderStyle(bsNone);
+  popup->SetFormStyle(fsStayOnTop);
+  TAppLog app;
+  Messages::TApplication* application = Messages::Application();
+  application->OnActivate = System::MakeEvent<&TAppLog::Activate>(&app);
+  application->OnDeactivate = System::MakeEvent<&TAppLog::Deactivate>(&app);
+  a->Log.clear();
+  b->Log.clear();
+  // A's window takes the keyboard: A is active, only its edit is focused.
+  Screen()->WindowFocused(a.get());
+  EXPECT_EQ(Screen()->ActiveForm(), a.get());
+  EXPECT_TRUE(a->Edit->Focused());
+  EXPECT_FALSE(b->Edit->Focused());
+  EXPECT_EQ(b->Edit, b->ActiveControl());
+  // Another program takes it: no form is deactivated, the application is; the edit keeps
+  // the focus within A and is no longer Focused until the keyboard comes back.
+  const int painted = a->InvalidateCount();
+  Screen()->WindowFocusLost();
+  EXPECT_EQ(Screen()->ActiveForm(), a.get());
+  EXPECT_EQ(a->ActiveControl(), a->Edit);
+  EXPECT_FALSE(a->Edit->Focused());
+  EXPECT_GT(a->InvalidateCount(), painted);
+  Screen()->WindowFocused(a.get());
+  EXPECT_TRUE(a->Edit->Focused());
+  // A popup taking the keyboard is active, but A's edit keeps it.
+  popup->Show();
+  Screen()->WindowFocused(popup.get());
+  EXPECT_EQ(Screen()->ActiveForm(), popup.get());
+  EXPECT_TRUE(a->Edit->Focused());
+  popup->Hide();
+  Screen()->WindowFocused(b.get());
+  EXPECT_EQ(app.Log, (std::vector<std::string>{"application deactivate", "application activate"}));
+  EXPECT_EQ(a->Log, (std::vector<std::string>{"activate A", "deactivate A", "activate A", "deactivate A"}));
+  EXPECT_EQ(b->Log, (std::vector<std::string>{"deactivate B", "activate B"}));
+  EXPECT_TRUE(b->Edit->Focused());
+  application->OnActivate = {};
+  application->OnDeactivate = {};
+  // Gone, the form that held the keyboard leaves every form holding it again.
+  b.reset();
+  EXPECT_TRUE(a->Edit->Focused());
+}
+
 TEST(FormsScreen, PositionPlacesTheFormWhenFirstShown) {
   struct TCase {
     const char* Name;

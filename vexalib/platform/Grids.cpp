@@ -432,6 +432,18 @@ void TCustomGrid::ScrollTo(int32_t ALeftCol, int32_t ATopRow) {
 
 void TCustomGrid::SetTopRow(int32_t Value) { ScrollTo(FCols.First, Value); }
 
+bool TCustomGrid::WheelScroll(int32_t Notches, TShiftState Shift) {
+  const TLayout l = Layout();
+  if (Shift.Contains(ssShift)) {
+    if (FCols.MaxFirst(l.Data.Width()) <= FCols.Fixed) return false;
+    ScrollTo(FCols.First - Notches, FRows.First);
+  } else {
+    if (FRows.MaxFirst(l.Data.Height()) <= FRows.Fixed) return false;
+    ScrollTo(FCols.First, FRows.First - Notches * WheelScrollLines);
+  }
+  return true;
+}
+
 void TCustomGrid::SetLeftCol(int32_t Value) { ScrollTo(Value, FRows.First); }
 
 void TCustomGrid::MakeVisible(int32_t ACol, int32_t ARow) {

@@ -271,6 +271,8 @@ class TCustomGrid : public Controls::TCustomControl {
   void DoEnter() override;
   void DoExit() override;
   void Resized() override;
+  // The wheel scrolls WheelScrollLines rows a notch, with Shift one column.
+  bool WheelScroll(int32_t Notches, TShiftState Shift) override;
 
   // A move of the current cell by the user: the selection follows Shift (MultiSelect).
   void MoveCurrent(int32_t ACol, int32_t ARow, TShiftState Shift, bool Toggle = false);

@@ -138,6 +138,21 @@ class TApplication : public System::TObject {
   void Terminate() noexcept;
   bool Terminated() const noexcept;
 
+  // Whether the application has the keyboard: always, until a display reports that
+  // another program took it (Forms::TScreen passes on what the display reports).
+  bool Active() const noexcept { return FActive; }
+  // OnActivate or OnDeactivate run when the value changes. Main thread only.
+  void SetActive(bool Value) {
+    if (Value == FActive) return;
+    FActive = Value;
+    if (Value)
+      OnActivate(this);
+    else
+      OnDeactivate(this);
+  }
+  System::TNotifyEvent OnActivate;
+  System::TNotifyEvent OnDeactivate;
+
   void Dispatch(TMessage& Msg) override;
 
  protected:
@@ -145,6 +160,7 @@ class TApplication : public System::TObject {
 
  private:
   std::atomic<bool> FTerminated{false};
+  bool FActive = true;
 };
 
 // The application object, created on first use; it lives as long as the process.

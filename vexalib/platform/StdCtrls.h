@@ -356,6 +356,9 @@ class TCustomMemo : public TCustomEdit {
   void MouseDown(Controls::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void Paint(TCanvas& ACanvas) override;
+  // The wheel scrolls WheelScrollLines lines a notch; the caret stays where it is, and
+  // the view goes back to it when it moves or the text changes.
+  bool WheelScroll(int32_t Notches, TShiftState Shift) override;
 
  private:
   friend class TMemoStrings;
@@ -383,6 +386,14 @@ class TCustomMemo : public TCustomEdit {
   bool FWantReturns = true;
   bool FWantTabs = false;
   int32_t FTopLine = 0;
+  // The caret, anchor and text length when the wheel last scrolled (Scrolled: since the
+  // caret last moved).
+  struct TWheelMark {
+    bool Scrolled = false;
+    int32_t Caret = 0;
+    int32_t Anchor = 0;
+    std::size_t Length = 0;
+  } FWheelMark;
 };
 
 class TMemo : public TCustomMemo {
@@ -670,6 +681,8 @@ class TCustomListBox : public Controls::TWinControl {
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void DblClick() override;
   void Paint(TCanvas& ACanvas) override;
+  // The wheel scrolls WheelScrollLines items a notch.
+  bool WheelScroll(int32_t Notches, TShiftState Shift) override;
   // Draws one item in R (the check list box draws its check box first).
   virtual void DrawItem(TCanvas& ACanvas, int32_t Index, TRect R);
   // The user moved the selection: OnClick and LBN_SELCHANGE.

@@ -270,6 +270,14 @@ TRect TCustomListBox::ItemArea() const {
   return r;
 }
 
+bool TCustomListBox::WheelScroll(int32_t Notches, TShiftState Shift) {
+  const int32_t top = std::max(0, FItems->Count() - VisibleCount());
+  if (Shift.Contains(ssShift) || top == 0) return false;
+  const int32_t to = std::clamp(FTopIndex - Notches * WheelScrollLines, 0, top);
+  if (to != FTopIndex) SetTopIndex(to);
+  return true;
+}
+
 int32_t TCustomListBox::VisibleCount() const { return std::max(1, ItemArea().Height() / std::max(1, ItemHeight())); }
 
 TRect TCustomListBox::ItemRect(int32_t Index) const {

@@ -401,6 +401,23 @@ void TCustomMemo::PaintScrollBars(TCanvas& ACanvas, const TRect& Area, int32_t L
   }
 }
 
+bool TCustomMemo::WheelScroll(int32_t Notches, TShiftState Shift) {
+  if (Shift.Contains(ssShift)) return false;
+  TCanvas& c = MeasureCanvas(this);
+  const int32_t count = static_cast<int32_t>(Layout(c).size());
+  const int32_t visible = std::max(1, TextArea().Height() / LineHeight(c));
+  const int32_t last = std::max(0, count - visible);
+  if (last == 0) return false;
+  if (Notches == 0) return true;
+  const int32_t to = std::clamp(FTopLine - Notches * WheelScrollLines, 0, last);
+  FWheelMark = TWheelMark{true, CaretPosition(), Anchor(), FText.size()};
+  if (to != FTopLine) {
+    FTopLine = to;
+    Invalidate();
+  }
+  return true;
+}
+
 // The background and border, the visible lines from FTopLine down, the scroll bars.
 void TCustomMemo::Paint(TCanvas& ACanvas) {
   TRect r = Rect(0, 0, Width(), Height());
@@ -408,7 +425,13 @@ void TCustomMemo::Paint(TCanvas& ACanvas) {
   if (BorderStyle() != Forms::bsNone) DrawSunkenEdge(ACanvas, r, Ctl3D());
   const TRect area = TextArea();
   const bool focused = Focused();
-  if (focused) ScrollToCaret(ACanvas);
+  if (focused) {
+    const TWheelMark& m = FWheelMark;
+    if (!m.Scrolled || m.Caret != CaretPosition() || m.Anchor != Anchor() || m.Length != FText.size()) {
+      FWheelMark.Scrolled = false;
+      ScrollToCaret(ACanvas);
+    }
+  }
   const std::vector<TVisLine> lines = Layout(ACanvas);
   const int32_t lh = LineHeight(ACanvas);
   FTopLine = std::clamp<int32_t>(FTopLine, 0, std::max<int32_t>(0, static_cast<int32_t>(lines.size()) - 1));

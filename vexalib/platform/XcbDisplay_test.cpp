@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "vexalib/platform/Display.h"
 #include "vexalib/platform/ExtCtrls.h"
 #include "vexalib/platform/Forms.h"
+#include "vexalib/platform/Grids.h"
 #include "vexalib/platform/Interaction.h"
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/Messages.h"
@@ -105,15 +107,25 @@ class XcbDisplayTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return ClipboardOwner() != before && ClipboardOwner() != XCB_NONE; }));
   }
 
-  // The form's client area as the window shows it, compared with its headless rendering;
-  // the number of pixels that differ.
-  int DifferingPixels(Forms::TForm* F) {
+  // The form's client area as the window shows it (empty when it cannot be read).
+  std::vector<uint32_t> Shown(Forms::TForm* F) {
     xcb_window_t win = FDisplay->WindowOf(F);
     auto cookie = xcb_get_image(FConn, XCB_IMAGE_FORMAT_Z_PIXMAP, win, 0, 0, static_cast<uint16_t>(F->ClientWidth()),
                                 static_cast<uint16_t>(F->ClientHeight()), ~0u);
     std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image(xcb_get_image_reply(FConn, cookie, nullptr), &free);
-    if (!image) return -1;
-    const auto* shown = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+    if (!image) return {};
+    const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+    std::vector<uint32_t> out(data, data + std::size_t(F->ClientWidth()) * F->ClientHeight());
+    for (uint32_t& p : out) p &= 0xFFFFFF;
+    return out;
+  }
+
+  // The form's client area as the window shows it, compared with its headless rendering;
+  // the number of pixels that differ.
+  int DifferingPixels(Forms::TForm* F) {
+    const std::vector<uint32_t> shownPixels = Shown(F);
+    if (shownPixels.empty()) return -1;
+    const uint32_t* shown = shownPixels.data();
     std::unique_ptr<Graphics::TBitmap> bmp(F->RenderToBitmap());
     cairo_surface_flush(bmp->Surface());
     const unsigned char* data = cairo_image_surface_get_data(bmp->Surface());
@@ -531,6 +543,67 @@ TEST_F(XcbDisplayTest, TheClipboardIsSharedWithOtherPrograms) {
   EXPECT_FALSE(Clipbrd::Clipboard()->HasFormat(Clipbrd::CF_TEXT));
 }
 
+// Ten megabytes of text: lines of letters and digits.
+std::string LargeText() {
+  std::string text;
+  text.reserve(10u << 20);
+  for (int i = 0; text.size() < (10u << 20); ++i) text += "line " + std::to_string(i) + " abcdefghijklmnopqrstuvwxyz\n";
+  return text;
+}
+
+TEST_F(XcbDisplayTest, ALargeClipboardPassesInPiecesBothWays) {
+  if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+  const std::string text = LargeText();
+  Clipbrd::Clipboard()->SetAsText(text);
+  // The server takes the new owner in its own time.
+  ASSERT_TRUE(PumpUntil([&] { return ClipboardOwner() != XCB_NONE; }));
+  // Beyond a request of the core protocol, the block goes by INCR: the property first
+  // holds its size.
+  {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConn)).data;
+    xcb_window_t win = xcb_generate_id(FConn);
+    xcb_create_window(FConn, XCB_COPY_FROM_PARENT, win, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_convert_selection(FConn, win, Atom("CLIPBOARD"), Atom("UTF8_STRING"), Atom("PROBE"), XCB_CURRENT_TIME);
+    xcb_flush(FConn);
+    bool notified = false;
+    ASSERT_TRUE(PumpUntil([&] {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
+        notified = notified || (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+        free(e);
+      }
+      return notified;
+    }));
+    auto prop = xcb_get_property_reply(
+        FConn, xcb_get_property(FConn, 0, win, Atom("PROBE"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->type, Atom("INCR"));
+    ASSERT_EQ(xcb_get_property_value_length(prop), 4);
+    EXPECT_EQ(*static_cast<uint32_t*>(xcb_get_property_value(prop)), text.size());
+    free(prop);
+    // The requestor goes away before it takes the pieces: the transfer ends with it.
+    xcb_destroy_window(FConn, win);
+    xcb_flush(FConn);
+    Settle();
+  }
+  EXPECT_EQ(RunBeside("xclip -selection clipboard -o"), text);
+  // And another program's large block reaches this one whole.
+  std::string file = ::testing::TempDir() + "vexa-large-clip.txt";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::string other = text;
+    other.replace(0, 5, "other");
+    ASSERT_EQ(std::fwrite(other.data(), 1, other.size(), f), other.size());
+    std::fclose(f);
+    xcb_window_t before = ClipboardOwner();
+    RunBeside("xclip -selection clipboard -i -t UTF8_STRING '" + file + "' >/dev/null 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return ClipboardOwner() != before && ClipboardOwner() != XCB_NONE; }));
+    EXPECT_EQ(Clipbrd::Clipboard()->AsText(), other);
+    std::remove(file.c_str());
+  } else {
+    FAIL() << "cannot write " << file;
+  }
+}
+
 TEST_F(XcbDisplayTest, AMessageBoxIsAFormOfOurOwn) {
   // Enter presses the default button (the second here); Escape answers Cancel.
   const struct {
@@ -552,6 +625,192 @@ TEST_F(XcbDisplayTest, AMessageBoxIsAFormOfOurOwn) {
     EXPECT_EQ(Interaction::MessageBox("Save the changes to the sequence?", "Lab", c.Flags), c.Answer) << c.Key;
     EXPECT_EQ(caption, "Lab");
   }
+}
+
+struct TMouseCount {
+  int Presses = 0;
+  void Down(System::TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++Presses; }
+};
+
+TEST_F(XcbDisplayTest, TheWheelScrollsTheGridUnderThePointer) {
+  TSampleForm s;
+  auto* grid = Grids::TStringGrid::Create(s.Form);
+  grid->SetParent(s.Form);
+  grid->SetBounds(10, 90, 160, 80);
+  grid->SetColCount(10);
+  grid->SetRowCount(40);
+  TMouseCount mouse;
+  TCounter clicks;
+  grid->OnMouseDown = System::MakeEvent<&TMouseCount::Down>(&mouse);
+  grid->OnClick = System::MakeEvent<&TCounter::Notify>(&clicks);
+  s.Form->Show();
+  s.Edit->SetFocus();
+  Settle();
+  // Buttons 5 and 4 turn the wheel down and up, 7 tilts it right: the grid under the
+  // pointer scrolls, though the edit has the focus, and takes no press.
+  Xdotool("mousemove --sync " + ScreenPoint(s.Form, 90, 130) + " click 5");
+  ASSERT_TRUE(PumpUntil([&] { return grid->TopRow() == 1 + WheelScrollLines; })) << grid->TopRow();
+  Xdotool("click 5 click 4");
+  ASSERT_TRUE(PumpUntil([&] { return grid->TopRow() == 1 + WheelScrollLines && FDisplay->PaintStats().Copies > 0; }));
+  Xdotool("click 7");
+  ASSERT_TRUE(PumpUntil([&] { return grid->LeftCol() == 2; })) << grid->LeftCol();
+  Xdotool("click 4");
+  ASSERT_TRUE(PumpUntil([&] { return grid->TopRow() == 1; }));
+  Settle();
+  EXPECT_EQ(mouse.Presses, 0);
+  EXPECT_EQ(clicks.Count, 0);
+  EXPECT_EQ(s.Form->ActiveControl(), s.Edit);
+  EXPECT_EQ(DifferingPixels(s.Form), 0);
+}
+
+// Records activation: of two forms and of the application.
+struct TActivations {
+  std::vector<std::string> Log;
+  void Form(System::TObject* Sender, const char* What) {
+    Log.push_back(std::string(What) + " " + static_cast<Forms::TForm*>(Sender)->Caption());
+  }
+  void Activate(System::TObject* Sender) { Form(Sender, "activate"); }
+  void Deactivate(System::TObject* Sender) { Form(Sender, "deactivate"); }
+  void AppActivate(System::TObject*) { Log.push_back("application activate"); }
+  void AppDeactivate(System::TObject*) { Log.push_back("application deactivate"); }
+};
+
+TEST_F(XcbDisplayTest, TheKeyboardFocusOfTheServerActivatesFormsAndTheApplication) {
+  TActivations act;  // outlives the forms, which report their deactivation as they go
+  TSampleForm a;
+  a.Form->SetCaption("A");
+  TSampleForm b;
+  b.Form->SetCaption("B");
+  b.Form->SetBounds(400, 300, 300, 200);
+  a.Form->Show();
+  a.Edit->SetFocus();
+  b.Form->Show();
+  Settle();
+  for (Forms::TForm* f : {a.Form, b.Form}) {
+    f->OnActivate = System::MakeEvent<&TActivations::Activate>(&act);
+    f->OnDeactivate = System::MakeEvent<&TActivations::Deactivate>(&act);
+  }
+  Messages::TApplication* app = Messages::Application();
+  app->OnActivate = System::MakeEvent<&TActivations::AppActivate>(&act);
+  app->OnDeactivate = System::MakeEvent<&TActivations::AppDeactivate>(&act);
+  auto focus = [&](xcb_window_t Win) {
+    xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, Win, XCB_CURRENT_TIME);
+    xcb_flush(FConn);
+  };
+  // The keyboard moves from B to A within the application.
+  focus(FDisplay->WindowOf(a.Form));
+  ASSERT_TRUE(PumpUntil([&] { return Forms::Screen()->ActiveForm() == a.Form; }));
+  EXPECT_EQ(act.Log, (std::vector<std::string>{"deactivate B", "activate A"}));
+  EXPECT_TRUE(a.Edit->Focused());
+  Settle();
+  EXPECT_EQ(DifferingPixels(a.Form), 0);
+  const std::vector<uint32_t> focusedPixels = Shown(a.Form);
+  // Another program takes it: the application is no longer active; A stays the active
+  // form, its edit keeps the focus within it but paints as unfocused.
+  act.Log.clear();
+  xcb_window_t other = xcb_generate_id(FConn);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConn)).data;
+  xcb_create_window(FConn, XCB_COPY_FROM_PARENT, other, screen->root, 900, 100, 50, 50, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(FConn, other);
+  free(xcb_get_input_focus_reply(FConn, xcb_get_input_focus(FConn), nullptr));  // mapped now
+  focus(other);
+  ASSERT_TRUE(PumpUntil([&] { return !app->Active(); }));
+  Settle();
+  EXPECT_EQ(act.Log, (std::vector<std::string>{"application deactivate"}));
+  EXPECT_EQ(Forms::Screen()->ActiveForm(), a.Form);
+  EXPECT_EQ(a.Form->ActiveControl(), a.Edit);
+  EXPECT_FALSE(a.Edit->Focused());
+  EXPECT_EQ(DifferingPixels(a.Form), 0);
+  EXPECT_NE(Shown(a.Form), focusedPixels);  // the edit without its caret
+  // The keyboard comes back to B: the application is active again, and B the active form.
+  act.Log.clear();
+  focus(FDisplay->WindowOf(b.Form));
+  ASSERT_TRUE(PumpUntil([&] { return app->Active() && Forms::Screen()->ActiveForm() == b.Form; }));
+  EXPECT_EQ(act.Log, (std::vector<std::string>{"application activate", "deactivate A", "activate B"}));
+  EXPECT_FALSE(a.Edit->Focused());
+  // Hiding B hands the keyboard to A, which was active before it, within the application.
+  act.Log.clear();
+  b.Form->Hide();
+  Settle();
+  EXPECT_TRUE(app->Active());
+  EXPECT_TRUE(a.Edit->Focused());
+  auto now = xcb_get_input_focus_reply(FConn, xcb_get_input_focus(FConn), nullptr);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->focus, FDisplay->WindowOf(a.Form));
+  free(now);
+  EXPECT_EQ(act.Log, (std::vector<std::string>{"deactivate B", "activate A"}));
+  app->OnActivate = {};
+  app->OnDeactivate = {};
+  xcb_destroy_window(FConn, other);
+}
+
+// The name and image of the cursor the server shows now (XFixes).
+struct TShownCursor {
+  std::string Name;
+  std::vector<uint32_t> Pixels;  // ARGB
+  int Width = 0;
+  int Height = 0;
+  uint32_t At(int X, int Y) const { return Pixels[std::size_t(Y * Width + X)]; }
+};
+
+TShownCursor ShownCursor(xcb_connection_t* Conn) {
+  TShownCursor c;
+  auto* r = xcb_xfixes_get_cursor_image_and_name_reply(Conn, xcb_xfixes_get_cursor_image_and_name(Conn), nullptr);
+  if (!r) return c;
+  c.Name.assign(xcb_xfixes_get_cursor_image_and_name_name(r), xcb_xfixes_get_cursor_image_and_name_name_length(r));
+  c.Width = r->width;
+  c.Height = r->height;
+  const uint32_t* image = xcb_xfixes_get_cursor_image_and_name_cursor_image(r);
+  c.Pixels.assign(image, image + std::size_t(r->width) * r->height);
+  free(r);
+  return c;
+}
+
+TEST_F(XcbDisplayTest, TheWindowsCursorFollowsTheControlUnderThePointer) {
+  free(xcb_xfixes_query_version_reply(FConn, xcb_xfixes_query_version(FConn, 4, 0), nullptr));
+  // An application cursor, drawn as the preview draws its magnifier: a black square
+  // ring on a transparent ground, aiming at its centre.
+  constexpr TCursor crRing = 5;
+  {
+    System::TOwned<Graphics::TBitmap> image(Graphics::TBitmap::Create(16, 16));
+    Graphics::TCanvas* c = image->Canvas();
+    c->Pen()->SetColor(Graphics::clBlack);
+    c->Brush()->SetStyle(Graphics::bsClear);
+    c->Rectangle(2, 2, 14, 14);
+    Forms::Screen()->SetCursorImage(crRing, "RING", image.get(), TPoint{8, 8});
+  }
+  TSampleForm s;
+  auto* box = ExtCtrls::TPaintBox::Create(s.Form);
+  box->SetParent(s.Form);
+  box->SetBounds(180, 10, 80, 80);
+  box->SetCursor(crRing);
+  s.Form->Show();
+  Settle();
+  auto shows = [&](const std::string& Name) {
+    return PumpUntil([&] { return ShownCursor(FConn).Name == Name; });
+  };
+  Xdotool("mousemove --sync " + ScreenPoint(s.Form, 250, 170));
+  EXPECT_TRUE(shows("left_ptr")) << ShownCursor(FConn).Name;
+  Xdotool("mousemove --sync " + ScreenPoint(s.Form, 60, 40));
+  EXPECT_TRUE(shows("xterm")) << ShownCursor(FConn).Name;  // crIBeam over the edit
+  // The screen's cursor shows at once, wherever the pointer is, and goes again. (The
+  // theme's watch may be animated: the server then shows its frames, which have no name.)
+  Forms::Screen()->SetCursor(crHourGlass);
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::string name = ShownCursor(FConn).Name;
+    return name == "watch" || (name.empty() && ShownCursor(FConn).Width > 0);
+  })) << ShownCursor(FConn).Name;
+  Forms::Screen()->SetCursor(crDefault);
+  EXPECT_TRUE(shows("xterm")) << ShownCursor(FConn).Name;
+  // The application's cursor has its image: black on the ring, nothing inside it.
+  Xdotool("mousemove --sync " + ScreenPoint(s.Form, 220, 50));
+  ASSERT_TRUE(shows("RING")) << ShownCursor(FConn).Name;
+  TShownCursor ring = ShownCursor(FConn);
+  ASSERT_EQ(ring.Width, 16);
+  ASSERT_EQ(ring.Height, 16);
+  EXPECT_EQ(ring.At(2, 8), 0xFF000000u);
+  EXPECT_EQ(ring.At(8, 8) >> 24, 0u);
 }
 
 // Run by the next test in a process of its own: which display the environment chose.

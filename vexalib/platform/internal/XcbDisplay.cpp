@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_cursor.h>
+#include <xcb/xfixes.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -113,6 +114,7 @@ struct TWindow {
   std::string Caption;
   TCursor Cursor = crDefault;
   bool CursorSet = false;
+  TPoint Pointer{};  // where the pointer last moved over the window
   // The last button press, for double clicks.
   uint8_t LastButton = 0;
   Clock::time_point LastPress{};
@@ -149,6 +151,7 @@ class TXcbDisplay final : public TDisplay {
     FAtomTargets = Atom("TARGETS");
     FAtomTextTarget = Atom("TEXT");
     FAtomSelection = Atom("VEXA_SELECTION");
+    FAtomIncr = Atom("INCR");
     // The clipboard's owner window: never shown.
     FSelWin = xcb_generate_id(FConn);
     const uint32_t selMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -156,6 +159,7 @@ class TXcbDisplay final : public TDisplay {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &selMask);
     SetupKeyboard();
     if (xcb_cursor_context_new(FConn, FScreen, &FCursors) < 0) FCursors = nullptr;
+    SetupFixes();
     ReadMetrics();
     Messages::TEventSource source;
     source.Fd = xcb_get_file_descriptor(FConn);
@@ -242,6 +246,20 @@ class TXcbDisplay final : public TDisplay {
     ApplyCursor(*it->second, ACursor);
   }
 
+  void FormActivated(TWinControl* AForm) override {
+    auto it = FWindows.find(AForm);
+    if (it == FWindows.end() || !it->second->Mapped) return;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(FConn, it->second->Id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, it->second->Id, XCB_CURRENT_TIME);
+    xcb_flush(FConn);
+  }
+
+  void CursorChanged() override {
+    for (auto& [form, w] : FWindows)
+      if (w->Mapped) ApplyCursor(*w, CursorAt(form, w->Pointer));
+  }
+
   void SetCapture(TWinControl* AForm, bool Grab) override {
     // A press grabs the pointer for its window until the release (the server's implicit
     // grab); this takes it explicitly, for drags that begin without a press.
@@ -304,39 +322,70 @@ class TXcbDisplay final : public TDisplay {
   }
 
   // Asks the clipboard's owner for its content as Target and waits (up to 2 s) for it;
-  // other events meanwhile wait for the next pump. Nothing when the owner refuses.
+  // other events meanwhile wait for the next pump. Nothing when the owner refuses. An
+  // owner that sends it by INCR gives it in pieces, each within 5 s of the one before.
   std::optional<std::string> Convert(xcb_atom_t Target) {
     xcb_convert_selection(FConn, FSelWin, FAtomClipboard, Target, FAtomSelection, XCB_CURRENT_TIME);
     xcb_flush(FConn);
-    auto end = Clock::now() + std::chrono::seconds(2);
+    auto notified = [&](xcb_generic_event_t* e, bool& Got) {
+      if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
+      auto* ev = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+      if (ev->requestor != FSelWin || ev->selection != FAtomClipboard) return false;
+      Got = ev->property != XCB_NONE;
+      return true;
+    };
+    bool got = false;
+    if (!WaitFor(std::chrono::seconds(2), [&](xcb_generic_event_t* e) { return notified(e, got); }) || !got)
+      return std::nullopt;
+    xcb_atom_t type = XCB_NONE;
+    std::string value = TakeProperty(type);
+    if (type != FAtomIncr) return value;
+    // Deleting the size asked for the first piece.
+    std::string whole;
+    auto piece = [&](xcb_generic_event_t* e) {
+      if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+      auto* ev = reinterpret_cast<xcb_property_notify_event_t*>(e);
+      return ev->window == FSelWin && ev->atom == FAtomSelection && ev->state == XCB_PROPERTY_NEW_VALUE;
+    };
+    for (;;) {
+      if (!WaitFor(std::chrono::seconds(5), piece)) return std::nullopt;
+      std::string part = TakeProperty(type);
+      if (part.empty()) return whole;
+      whole += part;
+    }
+  }
+
+  // Reads events until Match takes one (true) or Time passes (false); the others wait for
+  // the next pump.
+  template <class F>
+  bool WaitFor(Clock::duration Time, F&& Match) {
+    auto end = Clock::now() + Time;
     for (;;) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) {
-        if ((e->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
-          auto* ev = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-          bool mine = ev->requestor == FSelWin && ev->selection == FAtomClipboard;
-          bool got = ev->property != XCB_NONE;
+        if (Match(e)) {
           free(e);
-          if (!mine) continue;
-          if (!got) return std::nullopt;
-          return TakeProperty();
+          return true;
         }
         FDeferred.push_back(e);
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0 || xcb_connection_has_error(FConn)) return std::nullopt;
+      if (left <= 0 || xcb_connection_has_error(FConn)) return false;
       pollfd p{FFd, POLLIN, 0};
       ::poll(&p, 1, static_cast<int>(left));
     }
   }
 
-  // Reads and deletes the selection property of the owner window.
-  std::string TakeProperty() {
+  // Reads and deletes the selection property of the owner window, and its type.
+  std::string TakeProperty(xcb_atom_t& Type) {
     auto cookie = xcb_get_property(FConn, 1, FSelWin, FAtomSelection, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 26);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(FConn, cookie, nullptr);
     std::string value;
-    if (reply)
+    Type = XCB_NONE;
+    if (reply) {
+      Type = reply->type;
       value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
                    std::size_t(xcb_get_property_value_length(reply)));  // in bytes
+    }
     free(reply);
     return value;
   }
@@ -363,17 +412,14 @@ class TXcbDisplay final : public TDisplay {
       } else if (hasText && (Ev->target == FAtomUtf8 || Ev->target == XCB_ATOM_STRING || Ev->target == FAtomTextTarget)) {
         std::string data = Ev->target == XCB_ATOM_STRING ? text : Graphics::TextToUtf8(text);
         xcb_atom_t type = Ev->target == XCB_ATOM_STRING ? xcb_atom_t(XCB_ATOM_STRING) : FAtomUtf8;
-        xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, type, 8, uint32_t(data.size()),
-                            data.data());
+        PutData(Ev->requestor, property, type, std::move(data));
         served = true;
       } else {
         for (int i = 0; i < clip->FormatCount() && !served; ++i) {
           Clipbrd::TClipboardFormat f = clip->Formats(i);
           if (f < Clipbrd::CF_FIRSTREGISTERED || Atom(Clipbrd::GetClipboardFormatName(f).c_str()) != Ev->target)
             continue;
-          std::string data = clip->GetData(f);
-          xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Ev->requestor, property, Ev->target, 8,
-                              uint32_t(data.size()), data.data());
+          PutData(Ev->requestor, property, Ev->target, clip->GetData(f));
           served = true;
         }
       }
@@ -387,6 +433,52 @@ class TXcbDisplay final : public TDisplay {
     reply.property = served ? property : XCB_NONE;
     xcb_send_event(FConn, 0, Ev->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&reply));
     xcb_flush(FConn);
+  }
+
+  // Gives a requestor the data it asked for: in one piece when it fits a request of the
+  // core protocol (a requestor may not expect more), else by INCR, the conventions'
+  // transfer in pieces: the property first holds the size; each time the requestor
+  // deletes it, the next piece follows, and an empty one ends it.
+  void PutData(xcb_window_t Requestor, xcb_atom_t Property, xcb_atom_t Type, std::string Data) {
+    std::erase_if(FSends, [&](const TSend& s) { return s.Requestor == Requestor && s.Property == Property; });
+    if (Data.size() <= MaxPiece()) {
+      xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Requestor, Property, Type, 8, uint32_t(Data.size()),
+                          Data.data());
+      return;
+    }
+    // Its deletions of the property, and its going away, reach us.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(FConn, Requestor, XCB_CW_EVENT_MASK, &mask);
+    const uint32_t size = static_cast<uint32_t>(std::min<std::size_t>(Data.size(), UINT32_MAX));
+    xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Requestor, Property, FAtomIncr, 32, 1, &size);
+    FSends.push_back(TSend{Requestor, Property, Type, std::move(Data), 0});
+  }
+
+  // The largest piece of a property written in one request of the core protocol.
+  std::size_t MaxPiece() const { return std::size_t(xcb_get_setup(FConn)->maximum_request_length) * 4 - 32; }
+
+  // A requestor deleted a property: the next piece of an INCR transfer to it.
+  void PropertyDeleted(xcb_window_t Window, xcb_atom_t Property) {
+    auto it = std::find_if(FSends.begin(), FSends.end(),
+                           [&](const TSend& s) { return s.Requestor == Window && s.Property == Property; });
+    if (it == FSends.end()) return;
+    const std::size_t n = std::min(MaxPiece(), it->Data.size() - it->Sent);
+    xcb_change_property(FConn, XCB_PROP_MODE_REPLACE, Window, Property, it->Type, 8, uint32_t(n),
+                        it->Data.data() + it->Sent);
+    it->Sent += n;
+    if (n == 0) {
+      FSends.erase(it);
+      ForgetRequestor(Window);
+    }
+    xcb_flush(FConn);
+  }
+
+  // No transfer to Window is left: its events no longer concern us.
+  void ForgetRequestor(xcb_window_t Window) {
+    if (std::any_of(FSends.begin(), FSends.end(), [&](const TSend& s) { return s.Requestor == Window; })) return;
+    if (Find(Window) || Window == FSelWin) return;
+    const uint32_t none = 0;
+    xcb_change_window_attributes(FConn, Window, XCB_CW_EVENT_MASK, &none);
   }
 
   static std::string DisplayEnv() {
@@ -445,6 +537,15 @@ class TXcbDisplay final : public TDisplay {
       if (v[2] > 0 && v[3] > 0)
         FMetrics.WorkArea = Graphics::Bounds(int32_t(v[0]), int32_t(v[1]), int32_t(v[2]), int32_t(v[3]));
     }
+  }
+
+  // XFixes names the cursors; a server without it shows them all the same.
+  void SetupFixes() {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConn, &xcb_xfixes_id);
+    if (!ext || !ext->present) return;
+    auto* version = xcb_xfixes_query_version_reply(FConn, xcb_xfixes_query_version(FConn, 2, 0), nullptr);
+    FFixes = version && version->major_version >= 2;
+    free(version);
   }
 
   void SetupKeyboard() {
@@ -635,10 +736,78 @@ class TXcbDisplay final : public TDisplay {
       id = xcb_generate_id(FConn);
       xcb_create_cursor(FConn, id, pm, pm, 0, 0, 0, 0, 0, 0, 0, 0);
       xcb_free_pixmap(FConn, pm);
+    } else if (C > 0) {
+      id = ImageCursor(C);
     } else if (FCursors) {
       id = xcb_cursor_load_cursor(FCursors, CursorNameOf(C));
     }
+    if (id != XCB_NONE && FFixes) {
+      // Named, so that the server can tell which cursor is shown.
+      const std::string name = C > 0 ? Forms::Screen()->CursorName(C) : C == crNone ? "none" : CursorNameOf(C);
+      xcb_xfixes_set_cursor_name(FConn, id, static_cast<uint16_t>(name.size()), name.data());
+    }
     FCursorIds[C] = id;
+    return id;
+  }
+
+  // An application cursor from its image on the screen (Forms::TScreen::SetCursorImage):
+  // dark pixels black, light ones white, the ground not there: transparent pixels, or in
+  // an image without any, those of the colour of its bottom-left pixel. XCB_NONE (the
+  // window's parent's cursor) when none is installed under that number.
+  uint32_t ImageCursor(TCursor C) {
+    Graphics::TBitmap* image = Forms::Screen()->CursorImage(C);
+    if (!image || image->Width() <= 0 || image->Height() <= 0) return XCB_NONE;
+    cairo_surface_t* s = image->Surface();
+    cairo_surface_flush(s);
+    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return XCB_NONE;
+    const int w = std::min(image->Width(), 64);
+    const int h = std::min(image->Height(), 64);
+    const xcb_setup_t* setup = xcb_get_setup(FConn);
+    const int pad = std::max<int>(8, setup->bitmap_format_scanline_pad);
+    const int stride = (w + pad - 1) / pad * pad / 8;
+    const bool lsb = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    std::vector<uint8_t> source(std::size_t(stride) * h), mask(std::size_t(stride) * h);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int dataStride = cairo_image_surface_get_stride(s);
+    auto pixel = [&](int X, int Y) {
+      uint32_t p;
+      std::memcpy(&p, data + Y * dataStride + X * 4, 4);
+      return p;
+    };
+    bool anyTransparent = false;
+    for (int y = 0; y < h && !anyTransparent; ++y)
+      for (int x = 0; x < w && !anyTransparent; ++x) anyTransparent = (pixel(x, y) >> 24) < 128;
+    const uint32_t ground = pixel(0, h - 1);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = pixel(x, y);
+        const uint32_t a = p >> 24;
+        if (a < 128 || (!anyTransparent && p == ground)) continue;
+        // Premultiplied: the grey level against half the alpha.
+        const uint32_t grey = (((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
+        const uint8_t bit = static_cast<uint8_t>(1u << (lsb ? x % 8 : 7 - x % 8));
+        const std::size_t at = std::size_t(y) * stride + x / 8;
+        mask[at] |= bit;
+        if (grey * 2 < a) source[at] |= bit;
+      }
+    auto bitmap = [&](const std::vector<uint8_t>& Bits) {
+      xcb_pixmap_t pm = xcb_generate_id(FConn);
+      xcb_create_pixmap(FConn, 1, pm, FScreen->root, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+      xcb_gcontext_t gc = xcb_generate_id(FConn);
+      xcb_create_gc(FConn, gc, pm, 0, nullptr);
+      xcb_put_image(FConn, XCB_IMAGE_FORMAT_XY_PIXMAP, pm, gc, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0,
+                    0, 0, 1, static_cast<uint32_t>(Bits.size()), Bits.data());
+      xcb_free_gc(FConn, gc);
+      return pm;
+    };
+    xcb_pixmap_t src = bitmap(source);
+    xcb_pixmap_t msk = bitmap(mask);
+    TPoint hot = Forms::Screen()->CursorHotSpot(C);
+    uint32_t id = xcb_generate_id(FConn);
+    xcb_create_cursor(FConn, id, src, msk, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF,
+                      static_cast<uint16_t>(std::clamp(hot.X, 0, w - 1)), static_cast<uint16_t>(std::clamp(hot.Y, 0, h - 1)));
+    xcb_free_pixmap(FConn, src);
+    xcb_free_pixmap(FConn, msk);
     return id;
   }
 
@@ -708,15 +877,41 @@ class TXcbDisplay final : public TDisplay {
       case XCB_SELECTION_REQUEST:
         ServeSelection(reinterpret_cast<xcb_selection_request_event_t*>(E));
         return;
+      case XCB_PROPERTY_NOTIFY: {
+        auto* ev = reinterpret_cast<xcb_property_notify_event_t*>(E);
+        if (ev->state == XCB_PROPERTY_DELETE) PropertyDeleted(ev->window, ev->atom);
+        return;
+      }
+      case XCB_DESTROY_NOTIFY: {
+        // A requestor that goes away ends its transfers.
+        auto* ev = reinterpret_cast<xcb_destroy_notify_event_t*>(E);
+        std::erase_if(FSends, [&](const TSend& s) { return s.Requestor == ev->window; });
+        return;
+      }
       case XCB_SELECTION_CLEAR:
         // Nothing to keep: who holds the clipboard is asked when it is read, and a request
         // names the owner it is meant for.
         return;
-      case XCB_FOCUS_IN: {
+      case XCB_FOCUS_IN:
+      case XCB_FOCUS_OUT: {
+        // Our windows have no children: the focus arrives and leaves as a whole, and the
+        // events of a keyboard grab or of the pointer's focus say nothing new.
         auto* ev = reinterpret_cast<xcb_focus_in_event_t*>(E);
         TWindow* w = Find(ev->event);
-        if (w && ev->mode != XCB_NOTIFY_MODE_GRAB && ev->mode != XCB_NOTIFY_MODE_UNGRAB)
-          if (auto* form = dynamic_cast<Forms::TForm*>(w->Form)) form->BringToFront();
+        if (!w || ev->mode == XCB_NOTIFY_MODE_GRAB || ev->mode == XCB_NOTIFY_MODE_UNGRAB ||
+            ev->detail == XCB_NOTIFY_DETAIL_POINTER || ev->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+          return;
+        auto* form = dynamic_cast<Forms::TForm*>(w->Form);
+        if (!form) return;
+        if ((E->response_type & 0x7F) == XCB_FOCUS_IN) {
+          Forms::Screen()->WindowFocused(form);
+          return;
+        }
+        // Where the keyboard is now: another window of ours reports its own FocusIn.
+        auto* now = xcb_get_input_focus_reply(FConn, xcb_get_input_focus(FConn), nullptr);
+        const bool ours = now && Find(now->focus);
+        free(now);
+        if (!ours) Forms::Screen()->WindowFocusLost();
         return;
       }
       case XCB_KEY_PRESS:
@@ -744,11 +939,29 @@ class TXcbDisplay final : public TDisplay {
         auto* ev = reinterpret_cast<xcb_button_press_event_t*>(E);
         TWindow* w = Find(ev->event);
         if (!TakesInput(w)) return;
+        if (ev->detail >= 4 && ev->detail <= 7) {
+          // The wheel: 4 and 5 turn it up and down, 6 and 7 tilt it left and right (the
+          // wheel with Shift); neither a click nor a double click.
+          TShiftState shift = ShiftOf(ev->state) * TShiftState{ssShift, ssCtrl, ssAlt};
+          if (ev->detail >= 6) shift.Include(ssShift);
+          const int32_t delta = ev->detail % 2 == 0 ? WHEEL_DELTA : -WHEEL_DELTA;
+          SimulateMouseWheel(w->Form, ev->event_x, ev->event_y, delta, shift);
+          return;
+        }
         TMouseButton button;
         if (!ButtonOf(ev->detail, button)) return;
         // A click gives its window the keyboard (what a window manager does, and the only
         // way to it without one).
-        if (!w->Popup) xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, w->Id, ev->time);
+        // The model learns it before the press arrives, as the desktop activates a window
+        // before its click: the press finds the form's focused control focused.
+        if (!w->Popup) {
+          xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, w->Id, ev->time);
+          if (auto* form = dynamic_cast<Forms::TForm*>(w->Form)) {
+            Forms::Screen()->WindowFocused(form);
+            w = Find(ev->event);
+            if (!TakesInput(w)) return;
+          }
+        }
         auto now = Clock::now();
         TPoint at{ev->event_x, ev->event_y};
         bool dbl = !w->LastWasDouble && w->LastButton == ev->detail &&
@@ -776,6 +989,7 @@ class TXcbDisplay final : public TDisplay {
         TWindow* w = Find(ev->event);
         if (!TakesInput(w)) return;
         TWinControl* f = w->Form;
+        w->Pointer = TPoint{ev->event_x, ev->event_y};
         SimulateMouseMove(f, ev->event_x, ev->event_y, ShiftOf(ev->state) * TShiftState{ssShift, ssCtrl, ssAlt});
         if (TWindow* again = Find(ev->event)) ApplyCursor(*again, CursorAt(f, TPoint{ev->event_x, ev->event_y}));
         return;
@@ -799,9 +1013,19 @@ class TXcbDisplay final : public TDisplay {
   uint8_t FDepth = 24;
   int FFd = -1;
   bool FLost = false;
+  bool FFixes = false;
   xcb_window_t FSelWin = 0;
   std::deque<xcb_generic_event_t*> FDeferred;
-  xcb_atom_t FAtomClipboard = 0, FAtomTargets = 0, FAtomTextTarget = 0, FAtomSelection = 0;
+  xcb_atom_t FAtomClipboard = 0, FAtomTargets = 0, FAtomTextTarget = 0, FAtomSelection = 0, FAtomIncr = 0;
+  // The INCR transfers under way to other programs.
+  struct TSend {
+    xcb_window_t Requestor;
+    xcb_atom_t Property;
+    xcb_atom_t Type;
+    std::string Data;
+    std::size_t Sent;
+  };
+  std::vector<TSend> FSends;
   xcb_atom_t FAtomProtocols = 0, FAtomDelete = 0, FAtomNetName = 0, FAtomUtf8 = 0, FAtomState = 0, FAtomModal = 0;
   xkb_context* FXkb = nullptr;
   xkb_keymap* FKeymap = nullptr;
