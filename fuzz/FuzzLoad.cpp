@@ -66,14 +66,6 @@ bool HasDataInFile(TVXObj* X) {
   return false;
 }
 
-bool DataObjectHasChildren(TVXObj* X) {
-  for (TVXObj* c : X->GetChildList()) {
-    if (c->GetChildType() == VXObju::ctDataChild && !c->GetChildList().empty()) return true;
-    if (DataObjectHasChildren(c)) return true;
-  }
-  return false;
-}
-
 [[noreturn]] void Fail(const char* What, const std::string& Detail) {
   std::fprintf(stderr, "fuzz: %s: %s\n", What, Detail.c_str());
   std::abort();
@@ -237,10 +229,6 @@ void FuzzLoad(const uint8_t* Data, std::size_t Size, uint32_t Options) {
   std::string Error;
   if (!ReadAll(First.get(), Input, Options, Error)) return;
   if ((Options & VXObjVXF::soAsc) && !AscNamesAllIDs(First.get())) return;
-  // The ASC reader lets a data object have children, which its writer does not write (it
-  // writes the data): an open finding (findings/asc/open/child-in-data-object.ASC), not
-  // written back here.
-  if ((Options & VXObjVXF::soAsc) && DataObjectHasChildren(First.get())) return;
 
   // What the reader accepted, the writer writes, and the reader takes back unchanged.
   std::string Written;
