@@ -647,6 +647,31 @@ TEST_F(ASCTest, DeepNestingAndLongLinesStayBounded) {
   EXPECT_EQ(static_cast<TAscValues*>(Back->GetChild(Back->GetChildCount() - 1))->FText.size(), 255u - 7u);
 }
 
+// Only text values may lose their end to the 255-character line: a tree nested so deep
+// that a line's indentation and name (or a number) no longer fit is refused, not written
+// as a file that reads back otherwise. Up to there the tree comes back whole.
+TEST_F(ASCTest, TreesNestedTooDeepForTheirLinesAreRefusedWhenWritten) {
+  auto depthOf = [](TVXObj* X) {
+    int n = 0;
+    for (; X->GetChildCount() > 0; X = X->GetChild(0)) ++n;
+    return n;
+  };
+  TVXObj* x = AddSample("S", "");
+  for (int depth = 1; depth < 100; ++depth) x = x->Add(SMP);
+  const std::string text = Write(File.get());
+  Read(text);
+  EXPECT_EQ(depthOf(Back.get()), 100);
+  EXPECT_EQ(Write(Back.get()), text);
+  for (int depth = 100; depth < 127; ++depth) x = x->Add(SMP);
+  try {
+    Write(File.get());
+    ADD_FAILURE() << "written";
+  } catch (const EVXObj& e) {
+    EXPECT_EQ(e.Message().rfind("ASM 4017 Invalid ASC format - nesting too deep to write. Depth 1", 0), 0u)
+        << e.Message();
+  }
+}
+
 // Cut, doubled, dropped and changed lines and characters of a valid file end in a tree or
 // in an error of the system, never in anything else.
 TEST_F(ASCTest, MutatedFilesEndInATreeOrAnErrorOfTheSystem) {
