@@ -45,6 +45,18 @@ void FillStrings(Classes::TStrings& Strings, const std::vector<std::string>& Ite
   for (const std::string& S : Items) Strings.Add(S);
 }
 
+// "INF", "-INF" and "NAN" in either case of letters: Value := what they stand for.
+bool NonFiniteText(std::string_view S, long double& Value) {
+  const bool Minus = !S.empty() && S[0] == '-';
+  if (SameText(S.substr(Minus ? 1 : 0), "INF")) {
+    Value = Minus ? -HUGE_VALL : HUGE_VALL;
+    return true;
+  }
+  if (!SameText(S, "NAN")) return false;
+  Value = std::nanl("");
+  return true;
+}
+
 std::vector<std::string> ItemsOf(const Classes::TStrings& Strings) {
   std::vector<std::string> Items;
   Items.reserve(static_cast<std::size_t>(Strings.Count()));
@@ -540,7 +552,9 @@ void TCustomIniFile::WriteBool(const std::string& Section, const std::string& Id
 
 double TCustomIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) {
   long double Value = 0;
-  if (!TryStrToFloat(ReadString(Section, Ident, ""), Value, IniFormatSettings())) return Default;
+  const std::string Text = ReadString(Section, Ident, "");
+  // What WriteFloat writes for infinity and not-a-number (FloatToStr's texts) reads back as it.
+  if (!TryStrToFloat(Text, Value, IniFormatSettings()) && !NonFiniteText(Text, Value)) return Default;
   // Text beyond the range of double gives the default, as text that is no number does.
   if (std::isfinite(Value) && !std::isfinite(static_cast<double>(Value))) return Default;
   return static_cast<double>(Value);

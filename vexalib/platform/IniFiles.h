@@ -80,7 +80,8 @@ class TCustomIniFile : public System::TObject {
   virtual bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
   // Writes "1" or "0".
   virtual void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
-  // '.' is the decimal separator, whatever the format settings say; Default when absent or no number.
+  // '.' is the decimal separator, whatever the format settings say; "INF", "-INF" and "NAN"
+  // (as WriteFloat writes infinity and not-a-number, either case); Default when absent or no number.
   virtual double ReadFloat(const std::string& Section, const std::string& Ident, double Default);
   virtual void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
 

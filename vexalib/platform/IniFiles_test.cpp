@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,16 @@ TEST_F(IniFilesTest, TypedWritesUseTheFileFormatWhateverTheFormatSettings) {
     Ini.WriteFloat("S", "Third", 1.0 / 3.0);
     Ini.WriteFloat("S", "Big", 1e20);
     EXPECT_EQ(Ini.ReadFloat("S", "Float", 0), 1.5);
+    // Infinity and not-a-number read back as they are written.
+    for (const double V : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+      Ini.WriteFloat("S", "NonFinite", V);
+      const double Got = Ini.ReadFloat("S", "NonFinite", 0);
+      if (std::isnan(V))
+        EXPECT_TRUE(std::isnan(Got)) << Got;
+      else
+        EXPECT_EQ(Got, V);
+    }
+    Ini.DeleteKey("S", "NonFinite");
     Ini.UpdateFile();
   }
   const std::string Text = Get(Name);
