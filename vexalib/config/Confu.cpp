@@ -447,8 +447,9 @@ void StrToVar(std::string_view Text, void* Address, char VarType, std::size_t Ca
         Msgu::SysError("Confu.StrToVar: type p needs the buffer's capacity");
         return;
       }
+      // The buffer holds the text up to its first NUL.
       auto* P = static_cast<char*>(Address);
-      const std::string_view Cut = Trim(T.substr(0, Capacity - 1));
+      const std::string_view Cut = Trim(T.substr(0, std::min(Capacity - 1, T.find('\0'))));
       std::memcpy(P, Cut.data(), Cut.size());
       P[Cut.size()] = '\0';
       return;

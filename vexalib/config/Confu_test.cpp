@@ -285,16 +285,19 @@ TEST_F(ConfuTest, ValuesAreCutAndEmptyValuesKeepTheVariable) {
 // cut to a buffer loses the blanks and control characters the cut leaves at its end.
 TEST_F(ConfuTest, TextsReadSurviveTheSaveAndTheNextRead) {
   using namespace std::string_literals;
-  Write(P("t.INI"), "[Log]\r\nShort=\0\0 \r\nHeap= \x07\r\nTiny=abKH\x07\0 0`\r\nSpaced=ab c\r\nHex=  \r\n"s);
+  Write(P("t.INI"), "[Log]\r\nShort=\0\0 \r\nHeap= \x07\r\nTiny=abKH\x07\0 0`\r\nSpaced=ab c\r\nNul=a\x01\0\x81" "f\r\n"
+                    "Hex=  \r\n"s);
   TShortString255 Short;
   MyLib::PString Heap;
   char Tiny[6];
   char Spaced[4];
+  char Nul[6];
   uint16_t Hex = 0;
   AddGlobalVar("Log", "Short", &Short, 's');
   AddGlobalVar("Log", "Heap", &Heap, 't');
   AddGlobalVar("Log", "Tiny", Tiny, sizeof Tiny);
   AddGlobalVar("Log", "Spaced", Spaced, sizeof Spaced);
+  AddGlobalVar("Log", "Nul", Nul, sizeof Nul);
   AddGlobalVar("Log", "Hex", &Hex, 'h');
   // Each read starts from the defaults, as a program does.
   for (int Round = 0; Round < 2; ++Round) {
@@ -303,12 +306,14 @@ TEST_F(ConfuTest, TextsReadSurviveTheSaveAndTheNextRead) {
     MyLib::SetString(Heap, "heap");
     std::strcpy(Tiny, "abc");
     std::strcpy(Spaced, "zz");
+    std::strcpy(Nul, "zz");
     Hex = 0x2F8;
     ConfigInit(P("t.INI"));
     EXPECT_EQ(Short.Str(), "LOG\\");
     EXPECT_EQ(MyLib::GetString(Heap), "heap");
     EXPECT_STREQ(Tiny, "abKH");
     EXPECT_STREQ(Spaced, "ab");  // "ab c" cut to "ab "
+    EXPECT_STREQ(Nul, "a");      // the buffer's text ends at the NUL
     EXPECT_EQ(Hex, 0x2F8);
     if (Round == 0) {
       char Direct[9] = "keep";
@@ -316,7 +321,8 @@ TEST_F(ConfuTest, TextsReadSurviveTheSaveAndTheNextRead) {
       EXPECT_STREQ(Direct, "keep");
     }
     ConfigDone();
-    EXPECT_EQ(Read(P("t.INI")), "[Log]\r\nShort=LOG\\\r\nHeap=heap\r\nTiny=abKH\r\nSpaced=ab\r\nHex=02F8\r\n");
+    EXPECT_EQ(Read(P("t.INI")), "[Log]\r\nShort=LOG\\\r\nHeap=heap\r\nTiny=abKH\r\nSpaced=ab\r\nNul=a\r\n"
+              "Hex=02F8\r\n");
   }
 }
 
