@@ -113,18 +113,18 @@ const VXObjDes::TVXObjFldDesc* FieldOf(const VXObjDes::TVXObjDesc* Desc, int Ind
 // A line may lose only the end of a text value to the 255-character cut: a line whose
 // indentation and structure (ID and " begin", "end", "name=", a continuation prefix, hex
 // digits) or whose whole text for a value that is not text does not fit is written by no
-// tree that reads back. Such a tree is nested too deep for the form: error 4017.
-void CheckRoom(const TVXObj* X, const std::string& Indent, std::size_t Length) {
+// tree that reads back. Such a tree is nested too deep for the form: error 4017 with the
+// level of X (a block at the start of a line is level 1).
+void CheckRoom(const TVXObj* X, std::size_t Level, std::size_t Length) {
   if (Length <= std::size_t(MaxLine)) return;
-  RaiseError(X, erAscFormat,
-             "Invalid ASC format - nesting too deep to write. Depth " + std::to_string(Indent.size() / 2));
+  RaiseError(X, erAscFormat, "Invalid ASC format - nesting too deep to write. Depth " + std::to_string(Level));
 }
 
 void WriteDataBlock(TVXObj* X, TLineWriter& W, const std::string& Indent) {
   static constexpr char Digits[] = "0123456789ABCDEF";
   Classes::TStream* data = X->GetData();
   const std::string inner = Indent + "  ";
-  CheckRoom(X, Indent, inner.size() + 2 * std::size_t(std::min<int64_t>(data->Size(), DataChunk)));
+  CheckRoom(X, Indent.size() / 2, inner.size() + 2 * std::size_t(std::min<int64_t>(data->Size(), DataChunk)));
   W.Line(Indent, "Data begin");
   const int64_t keep = data->Position();
   data->SetPosition(0);
@@ -174,7 +174,7 @@ std::string ScientificText(const std::string& Plain) {
 void WriteBlock(TVXObj* X, TLineWriter& W, TStreamOptions& O) {
   if (X->GetRecLen() < X->GetMinRecLen()) X->SetRecLen(X->GetMinRecLen());
   const std::string id = VXRecTyp::VXRecIDToStrStrip(X->GetRecID());
-  CheckRoom(X, O.Indent, O.Indent.size() + id.size() + 6);
+  CheckRoom(X, O.Indent.size() / 2 + 1, O.Indent.size() + id.size() + 6);
   W.Line(O.Indent, id, " begin");
   O.Indent += "  ";
   const TypInfo::TPropList& props = TypInfo::GetPropList(X);
@@ -193,13 +193,14 @@ void WriteBlock(TVXObj* X, TLineWriter& W, TStreamOptions& O) {
       // keeps its six digits in scientific notation, which the reader takes as well.
       if (p->Kind() == TypInfo::tkFloat && O.Indent.size() + name.size() + 1 + value.size() > std::size_t(MaxLine))
         value = ScientificText(value);
-      CheckRoom(X, O.Indent, O.Indent.size() + name.size() + 1 + (IsStringProp(p->Kind()) ? 0 : value.size()));
+      const std::size_t kept = IsStringProp(p->Kind()) ? 0 : value.size();  // a text may lose its end
+      CheckRoom(X, O.Indent.size() / 2, O.Indent.size() + name.size() + 1 + kept);
       W.Line(O.Indent, name, "=", value);
       continue;
     }
     if (value.empty()) continue;
     const std::vector<std::string> lines = MemoLines(value);
-    CheckRoom(X, O.Indent, O.Indent.size() + name.size() + 1);
+    CheckRoom(X, O.Indent.size() / 2, O.Indent.size() + name.size() + 1);
     W.Line(O.Indent, name, "=", lines[0]);
     const std::string prefix = O.Indent + std::string(name.size() + 1, ' ');
     for (std::size_t k = 1; k < lines.size(); ++k) W.Line(prefix, lines[k]);
