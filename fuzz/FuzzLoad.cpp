@@ -1,5 +1,6 @@
 #include "FuzzLoad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,17 +61,25 @@ bool AscNamesAllIDs(TVXObj* X) {
   return true;
 }
 
+// The levels of blocks below X (a file object's children are level 1).
+std::size_t Depth(TVXObj* X) {
+  std::size_t d = 0;
+  for (TVXObj* c : X->GetChildList()) d = std::max(d, Depth(c));
+  return X->GetChildList().empty() ? 0 : d + 1;
+}
+
+// Only a text value may lose its end to the line's 255 characters, so the ASC writer
+// refuses a tree nested so deep that another line would not fit. Every line but a text
+// value's needs fewer than 100 characters beside the indentation (the longest being a hex
+// line of data, 72 digits), so no tree of fewer than 78 levels is refused.
+constexpr std::size_t AscDeepest = (255 - 100) / 2;
+bool RefusedAsTooDeep(const System::Exception& E) {
+  return E.Message().find(" 4017 Invalid ASC format - nesting too deep to write.") != std::string::npos;
+}
+
 bool HasDataInFile(TVXObj* X) {
   for (TVXObj* c : X->GetChildList())
     if ((c->GetFlags() & VXObju::ofDataInFile) || HasDataInFile(c)) return true;
-  return false;
-}
-
-bool DataObjectHasChildren(TVXObj* X) {
-  for (TVXObj* c : X->GetChildList()) {
-    if (c->GetChildType() == VXObju::ctDataChild && !c->GetChildList().empty()) return true;
-    if (DataObjectHasChildren(c)) return true;
-  }
   return false;
 }
 
@@ -237,16 +246,13 @@ void FuzzLoad(const uint8_t* Data, std::size_t Size, uint32_t Options) {
   std::string Error;
   if (!ReadAll(First.get(), Input, Options, Error)) return;
   if ((Options & VXObjVXF::soAsc) && !AscNamesAllIDs(First.get())) return;
-  // The ASC reader lets a data object have children, which its writer does not write (it
-  // writes the data): an open finding (findings/asc/open/child-in-data-object.ASC), not
-  // written back here.
-  if ((Options & VXObjVXF::soAsc) && DataObjectHasChildren(First.get())) return;
 
   // What the reader accepted, the writer writes, and the reader takes back unchanged.
   std::string Written;
   try {
     Written = WriteAll(First.get(), Options);
   } catch (const System::Exception& e) {
+    if ((Options & VXObjVXF::soAsc) && RefusedAsTooDeep(e) && Depth(First.get()) >= AscDeepest) return;
     Fail("writing a tree that was read", std::string(e.ClassName()) + ": " + e.Message());
   }
   System::TOwned<Lab::TLabFile> Second(Lab::NewLabFile());

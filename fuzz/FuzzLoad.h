@@ -12,8 +12,8 @@
 // of its lines as a 255-character line holds after the indentation and "name=". A reader
 // and a writer that disagree, or a comparison that raises, abort with what differs. (In
 // the ASC form a tree holding a record ID that a begin line cannot carry, one starting or
-// ending with a blank or a control character, is not written back; nor, while that
-// finding is open, a tree in which a data object has children.)
+// ending with a blank or a control character, is not written back; the writer may refuse
+// a tree nested 78 levels or deeper, whose lines no longer fit.)
 #pragma once
 
 #include <cstddef>

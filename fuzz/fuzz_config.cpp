@@ -2,8 +2,9 @@
 // of variables of every type letter.
 //
 // Beyond surviving the input: every value read converts to its text and back to the same
-// text; the file ConfigDone writes reads back to the same values (read, write, read is
-// stable), and writing those values again gives the same bytes.
+// text (texts included: they are stored trimmed after any cut); the file ConfigDone writes
+// reads back to the same values (read, write, read is stable; a blank value is no value,
+// as an empty one), and writing those values again gives the same bytes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 
 #include "FuzzFiles.h"
 #include "vexalib/config/Confu.h"
-#include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/System.h"
 #include "vexalib/util/Msgu.h"
 #include "vexalib/util/MyLib.h"
@@ -111,21 +111,22 @@ void CheckTexts(const TVars& V) {
   round("Long", &V.Long, 'l', int32_t{0});
   round("Real", &V.Real, 'r', 0.0);
   round("Word", &V.Word, 'w', uint16_t{0});
-  // A text that starts or ends with a blank or control character (possible after a cut,
-  // an open finding: findings/config/open/cut-leaves-control-char.INI) is stored trimmed.
-  auto sameText = [&](const char* Name, const std::string& Text, const std::string& Again) {
-    if (SysUtils::Trim(Text) == Text) same(Name, Text, Again);
-  };
+  // Texts are stored trimmed, after any cut to the variable's capacity: none starts or
+  // ends with a blank or control character.
   char buffer[81] = {};
   const std::string b = VarToStr(V.Buffer, 'p', sizeof V.Buffer);
   StrToVar(b, buffer, 'p', sizeof buffer);
-  sameText("Buffer", b, VarToStr(buffer, 'p', sizeof buffer));
+  same("Buffer", b, VarToStr(buffer, 'p', sizeof buffer));
+  char tiny[sizeof V.Tiny] = {};
+  const std::string t = VarToStr(V.Tiny, 'p', sizeof V.Tiny);
+  StrToVar(t, tiny, 'p', sizeof tiny);
+  same("Tiny", t, VarToStr(tiny, 'p', sizeof tiny));
   TShortString255 s;
   StrToVar(VarToStr(&V.Short, 's'), &s, 's');
-  sameText("Short", VarToStr(&V.Short, 's'), VarToStr(&s, 's'));
+  same("Short", VarToStr(&V.Short, 's'), VarToStr(&s, 's'));
   MyLib::PString h;
   StrToVar(VarToStr(&V.Heap, 't'), &h, 't');
-  sameText("Heap", VarToStr(&V.Heap, 't'), VarToStr(&h, 't'));
+  same("Heap", VarToStr(&V.Heap, 't'), VarToStr(&h, 't'));
 }
 
 std::string ShowTexts(const std::vector<std::string>& T) {
@@ -134,18 +135,8 @@ std::string ShowTexts(const std::vector<std::string>& T) {
   return out;
 }
 
-// The text variables: their index in Texts(), section and key.
-struct TTextVar {
-  std::size_t Index;
-  const char* Section;
-  const char* Key;
-};
-const TTextVar TextVars[] = {{8, "Devices", "Buffer"}, {9, "Devices", "Tiny"}, {11, "Log", "Short"}, {12, "Log", "Heap"}};
-
 // Reads File into fresh variables and returns their texts; the file is then written back.
-// Blank: the text variables whose line holds only blanks and control characters, or whose
-// text read starts or ends with one.
-std::vector<std::string> ReadAndSave(const std::string& File, std::vector<std::size_t>* Blank = nullptr) {
+std::vector<std::string> ReadAndSave(const std::string& File) {
   Vars->~TVars();
   new (Vars) TVars();
   CallbackText.clear();
@@ -153,12 +144,6 @@ std::vector<std::string> ReadAndSave(const std::string& File, std::vector<std::s
   if (!Config) Fail("ConfigInit", "no configuration");
   CheckTexts(*Vars);
   std::vector<std::string> texts = Vars->Texts();
-  if (Blank)
-    for (const TTextVar& v : TextVars) {
-      const std::string raw = Config->GetVarValueStr(NormalizeSection(v.Section), TVarName(v.Key)).Str();
-      const std::string& text = texts[v.Index];
-      if ((!raw.empty() && SysUtils::Trim(raw).empty()) || SysUtils::Trim(text) != text) Blank->push_back(v.Index);
-    }
   ConfigDone();
   return texts;
 }
@@ -178,20 +163,12 @@ void FuzzConfig(const std::string& Input) {
   Fuzz::ClearScratchDir();
   const std::string file = Fuzz::ScratchDir() + "/fuzz.INI";
   Fuzz::WriteBytes(file, Input);
-  std::vector<std::size_t> blank;
-  std::vector<std::string> first = ReadAndSave(file, &blank);
+  const std::vector<std::string> first = ReadAndSave(file);
   const std::string written = Fuzz::ReadBytes(file);
-  std::vector<std::string> second = ReadAndSave(file);
-  // Two open findings, not compared here: a text variable given only blanks is read as
-  // empty and written as "Key=", which the next read leaves at its default
-  // (findings/config/open/blank-text-value.INI); a value cut to the variable's capacity
-  // can end in a blank or control character, which the next read trims
-  // (findings/config/open/cut-leaves-control-char.INI). Their lines then differ in the
-  // second write too.
-  for (const std::size_t i : blank) first[i] = second[i];
+  const std::vector<std::string> second = ReadAndSave(file);
   if (first != second) Fail("the file written reads other values", ShowTexts(first) + " <> " + ShowTexts(second));
   const std::string again = Fuzz::ReadBytes(file);
-  if (blank.empty() && again != written)
+  if (again != written)
     Fail("writing the values read back gives other bytes",
          Fuzz::Printable(written) + " <> " + Fuzz::Printable(again));
 }

@@ -6,7 +6,8 @@
 // with the value its section lists; the lines a TMemIniFile gives back read as the same
 // INI (read, write, read is stable), and so does the file it writes. A value written to a
 // key reads back as the file gives values back (trimmed, line breaks as blanks), from
-// memory and from the file written, and leaves every other key as it was.
+// memory and from the file written, and leaves every other key as it was; a write that no
+// line can carry (a "[" key whose line would hold "]") is refused and changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -149,12 +150,8 @@ void FuzzIni(const std::string& Input) {
   // the file's own and one new key in the first section and in a new section.
   TModel expected = model;
   std::vector<std::pair<std::string, std::string>> keys;
-  // A key that begins with "[" is read from a line that is no header ("[a=b"), but the line
-  // written for it can be one ("[a=b]"): such keys get no new value here (an open finding,
-  // findings/ini/open/key-bracket-value-bracket.ini).
   for (const auto& [s, values] : model)
-    for (const std::string& pair : values)
-      if (pair[0] != '[') keys.emplace_back(s, pair.substr(0, pair.find('=')));
+    for (const std::string& pair : values) keys.emplace_back(s, pair.substr(0, pair.find('=')));
   std::vector<std::string> texts;
   for (const auto& [s, values] : model)
     for (const std::string& pair : values) texts.push_back(" " + pair.substr(pair.find('=') + 1) + " \r\n");
@@ -164,7 +161,18 @@ void FuzzIni(const std::string& Input) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const auto& [s, k] = keys[i];
     const std::string& v = texts[(i + 1) % texts.size()];
-    mem->WriteString(s, k, v);
+    // A key of the file that begins with "[" ("[a=b": no "]", or it would be a header) has
+    // no line that carries a value holding "]": that write is refused and changes nothing.
+    const bool refused = !k.empty() && k[0] == '[' && AsRead(v).find(']') != std::string::npos;
+    try {
+      mem->WriteString(s, k, v);
+    } catch (const IniFiles::EIniFileException& e) {
+      if (!refused) Fail("a value that a line can carry was refused", e.Message());
+      continue;
+    }
+    if (refused)
+      Fail("a value written where its line reads as a header",
+           "[" + Fuzz::Printable(s) + "] " + Fuzz::Printable(k) + "=" + Fuzz::Printable(AsRead(v)));
     ApplyWrite(expected, s, k, v);
     const std::string got = mem->ReadString(s, k, Absent);
     if (got != AsRead(v))

@@ -447,16 +447,17 @@ void StrToVar(std::string_view Text, void* Address, char VarType, std::size_t Ca
         Msgu::SysError("Confu.StrToVar: type p needs the buffer's capacity");
         return;
       }
+      // The buffer holds the text up to its first NUL.
       auto* P = static_cast<char*>(Address);
-      const std::size_t N = std::min(T.size(), Capacity - 1);
-      std::memcpy(P, T.data(), N);
-      P[N] = '\0';
+      const std::string_view Cut = Trim(T.substr(0, std::min(Capacity - 1, T.find('\0'))));
+      std::memcpy(P, Cut.data(), Cut.size());
+      P[Cut.size()] = '\0';
       return;
     }
     case 'r':
       if (ParseReal(T, D)) *static_cast<double*>(Address) = D;
       return;
-    case 's': *static_cast<TShortString255*>(Address) = T; return;
+    case 's': *static_cast<TShortString255*>(Address) = Trim(T.substr(0, std::size_t{TShortString255::Capacity})); return;
     case 't': MyLib::SetString(*static_cast<MyLib::PString*>(Address), std::string(T)); return;
     case 'w':
       if (ParseInt(T, I)) *static_cast<uint16_t*>(Address) = static_cast<uint16_t>(I & 0xFFFF);
@@ -712,6 +713,9 @@ void TConfig::ReadEntry(const TVarName& Section, TVarRecord& Entry) {
     }
     return;
   }
+  // Blanks alone are no value: stored as "", the text would be written "Key=", which the
+  // next read takes as no value.
+  if (Trim(Value.View()).empty()) return;
   StrToVar(Value.View(), Entry.Address, Entry.VarType, Entry.Capacity, Entry.MaxValue);
 }
 
@@ -762,7 +766,7 @@ void TConfig::ReadValue(const TVarName& Section, const TVarName& Name, void* Add
   const bool Opened = !FLines;
   if (Opened) Open();
   const TVarValueStr Value = GetVarValueStr(Section, Name);
-  if (!Value.Empty()) StrToVar(Value.View(), Address, VarType, Capacity, MaxValue);
+  if (!Trim(Value.View()).empty()) StrToVar(Value.View(), Address, VarType, Capacity, MaxValue);
   if (Opened) Close();
 }
 

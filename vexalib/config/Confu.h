@@ -35,6 +35,11 @@
 // - Type "b" variables can be registered with their largest valid value (Booleans 1,
 //   enumerations their last ordinal): a value outside 0..Max leaves the variable as it
 //   is. Type "p" buffers are registered with their capacity and never written past it.
+// - A text read is trimmed of blanks and control characters at both ends, after it is
+//   cut to the variable's capacity, so that what is stored reads back as it is. A value
+//   of nothing but blanks and control characters is no value, like an empty one: the
+//   variable keeps its value (type "m" callbacks get the text as it stands). So an empty
+//   text cannot be stored: "Key=" leaves a text variable at its default.
 //
 // Main thread only; only the save locks (against other processes).
 #pragma once

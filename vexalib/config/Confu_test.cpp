@@ -280,6 +280,52 @@ TEST_F(ConfuTest, ValuesAreCutAndEmptyValuesKeepTheVariable) {
   EXPECT_EQ(Read(P("v.INI")), "[S]\r\nA=5\r\nB=" + std::string(99, 'y') + "\r\nC=k\r\n");
 }
 
+// What a read stores, the save writes so that the next read stores it again: a value of
+// blanks and control characters only leaves a text variable at its default, and a text
+// cut to a buffer loses the blanks and control characters the cut leaves at its end.
+TEST_F(ConfuTest, TextsReadSurviveTheSaveAndTheNextRead) {
+  using namespace std::string_literals;
+  Write(P("t.INI"), "[Log]\r\nShort=\0\0 \r\nHeap= \x07\r\nTiny=abKH\x07\0 0`\r\nSpaced=ab c\r\nNul=a\x01\0\x81" "f\r\n"
+                    "Hex=  \r\n"s);
+  TShortString255 Short;
+  MyLib::PString Heap;
+  char Tiny[6];
+  char Spaced[4];
+  char Nul[6];
+  uint16_t Hex = 0;
+  AddGlobalVar("Log", "Short", &Short, 's');
+  AddGlobalVar("Log", "Heap", &Heap, 't');
+  AddGlobalVar("Log", "Tiny", Tiny, sizeof Tiny);
+  AddGlobalVar("Log", "Spaced", Spaced, sizeof Spaced);
+  AddGlobalVar("Log", "Nul", Nul, sizeof Nul);
+  AddGlobalVar("Log", "Hex", &Hex, 'h');
+  // Each read starts from the defaults, as a program does.
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round == 0 ? "the file as given" : "the file as saved");
+    Short = "LOG\\";
+    MyLib::SetString(Heap, "heap");
+    std::strcpy(Tiny, "abc");
+    std::strcpy(Spaced, "zz");
+    std::strcpy(Nul, "zz");
+    Hex = 0x2F8;
+    ConfigInit(P("t.INI"));
+    EXPECT_EQ(Short.Str(), "LOG\\");
+    EXPECT_EQ(MyLib::GetString(Heap), "heap");
+    EXPECT_STREQ(Tiny, "abKH");
+    EXPECT_STREQ(Spaced, "ab");  // "ab c" cut to "ab "
+    EXPECT_STREQ(Nul, "a");      // the buffer's text ends at the NUL
+    EXPECT_EQ(Hex, 0x2F8);
+    if (Round == 0) {
+      char Direct[9] = "keep";
+      ConfigReadWriteValue(rwRead, "Log", "Short", Direct, sizeof Direct);
+      EXPECT_STREQ(Direct, "keep");
+    }
+    ConfigDone();
+    EXPECT_EQ(Read(P("t.INI")), "[Log]\r\nShort=LOG\\\r\nHeap=heap\r\nTiny=abKH\r\nSpaced=ab\r\nNul=a\r\n"
+              "Hex=02F8\r\n");
+  }
+}
+
 TEST_F(ConfuTest, LongLinesKeep254CharactersAndAddNoLines) {
   const std::string L254 = ";" + std::string(253, 'a');
   const std::string L300 = ";" + std::string(299, 'b');

@@ -1,5 +1,7 @@
 #include "vexalib/objects/VXObjASC.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TypInfo.h"
 #include "vexalib/util/BinHex.h"
+#include "vexalib/util/Links.h"
 
 namespace vexa::VXObjASC {
 
@@ -107,11 +110,22 @@ const VXObjDes::TVXObjFldDesc* FieldOf(const VXObjDes::TVXObjDesc* Desc, int Ind
   return Desc->GetFields().FindByPropIndex(Index);
 }
 
+// A line may lose only the end of a text value to the 255-character cut: a line whose
+// indentation and structure (ID and " begin", "end", "name=", a continuation prefix, hex
+// digits) or whose whole text for a value that is not text does not fit is written by no
+// tree that reads back. Such a tree is nested too deep for the form: error 4017 with the
+// level of X (a block at the start of a line is level 1).
+void CheckRoom(const TVXObj* X, std::size_t Level, std::size_t Length) {
+  if (Length <= std::size_t(MaxLine)) return;
+  RaiseError(X, erAscFormat, "Invalid ASC format - nesting too deep to write. Depth " + std::to_string(Level));
+}
+
 void WriteDataBlock(TVXObj* X, TLineWriter& W, const std::string& Indent) {
   static constexpr char Digits[] = "0123456789ABCDEF";
   Classes::TStream* data = X->GetData();
-  W.Line(Indent, "Data begin");
   const std::string inner = Indent + "  ";
+  CheckRoom(X, Indent.size() / 2, inner.size() + 2 * std::size_t(std::min<int64_t>(data->Size(), DataChunk)));
+  W.Line(Indent, "Data begin");
   const int64_t keep = data->Position();
   data->SetPosition(0);
   unsigned char chunk[DataChunk];
@@ -129,9 +143,39 @@ void WriteDataBlock(TVXObj* X, TLineWriter& W, const std::string& Indent) {
   W.Line(Indent, "end");
 }
 
+// A float's six significant digits in the plain text Plain ("-0.000123457",
+// "123457000", "1.5" with the current decimal separator) as "-1.23457E-4", "1.23457E8",
+// "1.5E0": for a value whose plain text its line cannot hold. Text without a nonzero
+// digit ("0", "INF", "NAN") comes back as it is.
+std::string ScientificText(const std::string& Plain) {
+  const char sep = SysUtils::FormatSettings.DecimalSeparator;
+  const bool minus = !Plain.empty() && Plain[0] == '-';
+  std::string digits;
+  std::ptrdiff_t intDigits = -1;  // digits before the separator
+  for (std::size_t i = minus ? 1 : 0; i < Plain.size(); ++i) {
+    const char c = Plain[i];
+    if (c >= '0' && c <= '9')
+      digits += c;
+    else if (c == sep && intDigits < 0)
+      intDigits = static_cast<std::ptrdiff_t>(digits.size());
+    else
+      return Plain;
+  }
+  if (intDigits < 0) intDigits = static_cast<std::ptrdiff_t>(digits.size());
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return Plain;
+  const std::size_t last = digits.find_last_not_of('0');
+  std::string out = minus ? "-" : "";
+  out += digits[first];
+  if (last > first) out.append(1, sep).append(digits, first + 1, last - first);
+  return out + "E" + std::to_string(intDigits - 1 - static_cast<std::ptrdiff_t>(first));
+}
+
 void WriteBlock(TVXObj* X, TLineWriter& W, TStreamOptions& O) {
   if (X->GetRecLen() < X->GetMinRecLen()) X->SetRecLen(X->GetMinRecLen());
-  W.Line(O.Indent, VXRecTyp::VXRecIDToStrStrip(X->GetRecID()), " begin");
+  const std::string id = VXRecTyp::VXRecIDToStrStrip(X->GetRecID());
+  CheckRoom(X, O.Indent.size() / 2 + 1, O.Indent.size() + id.size() + 6);
+  W.Line(O.Indent, id, " begin");
   O.Indent += "  ";
   const TypInfo::TPropList& props = TypInfo::GetPropList(X);
   const VXObjDes::TVXObjDesc* desc = X->GetObjDesc();
@@ -145,11 +189,18 @@ void WriteBlock(TVXObj* X, TLineWriter& W, TStreamOptions& O) {
     const VXObjDes::TVXObjFldDesc* fld = FieldOf(desc, i);
     const bool memo = fld && fld->GetIsMemo();
     if (!memo && !(fld && fld->GetProp() && IsStringProp(fld->GetProp()->Kind()) && HasLineBreak(value))) {
+      // A float whose plain digits the line would cut (from about 1e240 and below 1e-240)
+      // keeps its six digits in scientific notation, which the reader takes as well.
+      if (p->Kind() == TypInfo::tkFloat && O.Indent.size() + name.size() + 1 + value.size() > std::size_t(MaxLine))
+        value = ScientificText(value);
+      const std::size_t kept = IsStringProp(p->Kind()) ? 0 : value.size();  // a text may lose its end
+      CheckRoom(X, O.Indent.size() / 2, O.Indent.size() + name.size() + 1 + kept);
       W.Line(O.Indent, name, "=", value);
       continue;
     }
     if (value.empty()) continue;
     const std::vector<std::string> lines = MemoLines(value);
+    CheckRoom(X, O.Indent.size() / 2, O.Indent.size() + name.size() + 1);
     W.Line(O.Indent, name, "=", lines[0]);
     const std::string prefix = O.Indent + std::string(name.size() + 1, ' ');
     for (std::size_t k = 1; k < lines.size(); ++k) W.Line(prefix, lines[k]);
@@ -350,14 +401,30 @@ bool PlainFloat(std::string_view T, long double& Value) {
   return true;
 }
 
+// True when the float type of P holds V as a finite value (or V is not finite): a number
+// beyond the range of a single or double field would be stored as infinity.
+bool InRangeOf(const TypInfo::TPropInfo* P, long double V) {
+  if (!std::isfinite(V)) return true;
+  switch (P->PropType->FloatType) {
+    case TypInfo::ftSingle: return std::isfinite(static_cast<float>(V));
+    case TypInfo::ftDouble: return std::isfinite(static_cast<double>(V));
+    default: return true;
+  }
+}
+
 // Sets property P of X from its text; 0 when it has no text form to set (as
-// ClassSetPropStr). A float field that can hold them takes the non-finite texts too.
+// ClassSetPropStr). A float field that can hold them takes the non-finite texts too; a
+// number it cannot hold is invalid float text (EConvertError), as one beyond the range of
+// every float is.
 int SetPropFromText(TVXObj* X, const TypInfo::TPropInfo* P, const std::string& Text) {
   long double v;
-  if (P->Kind() == TypInfo::tkFloat && P->SetFloat &&
-      (PlainFloat(Text, v) || (HoldsNonFinite(P) && NonFiniteValue(Text, v)))) {
-    P->SetFloat(X, v);
-    return PropUtl::GetTypeSize(P->PropType);
+  if (P->Kind() == TypInfo::tkFloat && P->SetFloat) {
+    if (PlainFloat(Text, v) || (HoldsNonFinite(P) && NonFiniteValue(Text, v))) {
+      P->SetFloat(X, v);
+      return PropUtl::GetTypeSize(P->PropType);
+    }
+    if (SysUtils::TryStrToFloat(Text, v) && !InRangeOf(P, v))
+      throw SysUtils::EConvertError("'" + Text + "' is not a valid floating point value");
   }
   return PropUtl::ClassSetPropStr(X, P->Index, Text);
 }
@@ -457,6 +524,9 @@ bool LoadBlock(TVXObj* P, TLineReader& R, TStreamOptions& Options, TVXObj*& Obj)
   if (Options.Indent.size() + 2 > MaxLine)
     RaiseError(P, erAscFormat, "Invalid ASC format - nesting too deep. Line " + LineNoText(Options));
   const TVXRecID id = VXRecTyp::StrToVXRecID(SysUtils::Trim(L.substr(0, at)));
+  // A data object holds its data and no child objects: neither form would write them.
+  if (P->GetChildType() == ctDataChild)
+    RaiseError(P, erNoChildren, Links::GetTxt("Add ") + VXRecTyp::VXRecIDToStr(id));
   TChangeLock lock(P);
   Obj = P->Add(id);
   Options.Indent += "  ";
@@ -473,6 +543,16 @@ TypInfo::PPropInfo FindProp(TVXObj* X, const TypInfo::TPropList& Props, int Last
   if (TypInfo::PPropInfo p = Props.At(Last + 1); p && p->Name == Name) return p;
   TypInfo::PPropInfo p = nullptr;
   return PropUtl::ClassGetPropInfo(X, Name, p) ? p : nullptr;
+}
+
+// A "Flags=" line after the blocks of a body can change what X holds: the children read
+// then belong to an object that has none (4006), or the data block to one that is no data
+// object (4007). Either would be lost, since each form writes only what X holds.
+void CheckKind(TVXObj* X, bool DataRead) {
+  const int type = X->GetChildType();
+  if (type != ctObjChildren && X->GetChildCount() > 0)
+    RaiseError(X, erNoChildren, Links::GetTxt("Add ") + VXRecTyp::VXRecIDToStr(X->GetChild(0)->GetRecID()));
+  if (DataRead && type != ctDataChild) RaiseError(X, erNoData, Links::GetTxt("Data ") + std::to_string(type));
 }
 
 // Reads the lines of a body (after its begin line) into X, up to and with its end line.
@@ -542,6 +622,7 @@ void LoadBody(TVXObj* X, TLineReader& R, TStreamOptions& Options) {
       continue;
     }
     if (end) {
+      CheckKind(X, dataRead);
       // A data file named by the record, when there was no data block: bound when it is there.
       if (!dataRead && X->GetChildType() == ctDataChild && (X->GetFlags() & ofDataInFile))
         VXObjVXF::DataFileInit(X, Options, false);

@@ -15,7 +15,14 @@
 // back as CR LF, as those of a memo do.
 //
 // A float field that holds infinity or not-a-number is written "INF", "-INF" or "NAN" and
-// read back from those texts in either case of letters. A continuation line after a
+// read back from those texts in either case of letters. A float whose plain six digits
+// would not fit on its line (from about 1e240, below about 1e-240) is written in
+// scientific notation ("1.23457E300"), which the reader takes like every float text. A
+// number beyond the range of a single or double field is invalid float text
+// (EConvertError), not infinity. A child block inside a data object is error 4006, and
+// so is a body whose "Flags=" line, after its blocks, leaves children in an object that
+// holds none; data left in an object that is then no data object is error 4007: neither
+// form writes what its object does not hold. A continuation line after a
 // field that is not text is error 4027: the field's new text is no complete value. A
 // "VXF begin" block is error 4008, as a file object record is in the binary form.
 //

@@ -327,6 +327,46 @@ TEST_F(ASCTest, NonFiniteFloatsAreWrittenAndReadBack) {
   EXPECT_EQ(ReadError(Join({"AVL begin", "  Ratio=INFINITE", "end"})).rfind("other: ", 0), 0u);
 }
 
+// A float whose six digits in plain notation would be cut by the 255-character line is
+// written in scientific notation and reads back with its six digits; others stay plain.
+TEST_F(ASCTest, FloatsTooLongForTheirLineAreWrittenInScientificNotation) {
+  const double tiny = std::numeric_limits<double>::denorm_min(), huge = std::numeric_limits<double>::max();
+  const struct {
+    double Value;
+    const char* Text;
+    double Back;
+  } cases[] = {
+      {1e300, "1E300", 1e300},
+      {-1.5e-300, "-1.5E-300", -1.5e-300},
+      {1.23456789e250, "1.23457E250", 1.23457e250},
+      {huge, "1.79769E308", 1.79769e308},
+      {tiny, "4.94066E-324", tiny},
+      {1e20, "100000000000000000000", 1e20},
+      {-0.00125, "-0.00125", -0.00125},
+  };
+  const char savedSep = SysUtils::FormatSettings.DecimalSeparator;
+  for (const char sep : {'.', ','}) {
+    SysUtils::FormatSettings.DecimalSeparator = sep;
+    for (const auto& c : cases) {
+      std::string want = c.Text;
+      std::replace(want.begin(), want.end(), '.', sep);
+      SCOPED_TRACE(want);
+      File->Clear();
+      static_cast<TAscValues*>(File->Add(VAL))->FRatio = c.Value;
+      const std::string text = Write(File.get());
+      EXPECT_NE(text.find("\r\n  Ratio=" + want + "\r\n"), std::string::npos) << text;
+      Back->Clear();
+      Read(text);
+      ASSERT_EQ(Back->GetChildCount(), 1);
+      const double got = static_cast<TAscValues*>(Back->GetChild(0))->FRatio;
+      EXPECT_EQ(got, static_cast<double>(SysUtils::StrToFloat(want)));
+      EXPECT_NEAR(got / c.Back, 1.0, 1e-15);
+      EXPECT_EQ(Write(Back.get()), text);
+    }
+  }
+  SysUtils::FormatSettings.DecimalSeparator = savedSep;
+}
+
 // The float texts the writer writes are read to the value the full conversion gives, with
 // either decimal separator; other forms take the full conversion.
 TEST_F(ASCTest, FloatTextsReadAsTheFullConversionReadsThem) {
@@ -575,6 +615,16 @@ TEST_F(ASCTest, MalformedInputEndsWithTheFormatErrors) {
       {{"AVL begin", "  Count=7", "        8", "end"}, true, "AVL 4027 Count=7\r\n8"},
       {{"AVL begin", "  Det=adUV", "", "  Count=1", "end"}, true, "AVL 4027 Det=adUV\r\n"},
       {{"AVL begin", "  Ratio=2.5", "        5", "end"}, true, "AVL 4027 Ratio=2.5\r\n5"},
+      // What no form would write back: children of a data object, also when a "Flags=" line
+      // after the blocks makes the object one; data of an object that is then no data object.
+      {{"ACR begin", "  Points=1", "  AST begin", "  end", "end"}, true, std::string("ACR 4006 Add AST\0", 17)},
+      {{"AMT begin", "  AST begin", "  end", "  Flags=" + std::to_string(ofHasChildren | ofDataChild), "end"}, true,
+       std::string("AMT 4006 Add AST\0", 17)},
+      {{"ACR begin", "  Data begin", "    0102", "  end", "  Flags=" + std::to_string(ofHasChildren), "end"}, true,
+       "ACR 4007 Data 2"},
+      // A number beyond the range of a double is no value of the field, not infinity.
+      {{"AVL begin", "  Ratio=1e4932", "end"}, true, "other: '1e4932' is not a valid floating point value"},
+      {{"AVL begin", "  Ratio=-2e308", "end"}, true, "other: '-2e308' is not a valid floating point value"},
   };
   for (const Case& c : cases) {
     std::string text = Join(c.Lines);
@@ -595,6 +645,31 @@ TEST_F(ASCTest, DeepNestingAndLongLinesStayBounded) {
   // A line longer than 255 characters is cut where it is read.
   Read(Join({"AVL begin", "  Text=" + std::string(400, 'x'), "end"}));
   EXPECT_EQ(static_cast<TAscValues*>(Back->GetChild(Back->GetChildCount() - 1))->FText.size(), 255u - 7u);
+}
+
+// Only text values may lose their end to the 255-character line: a tree nested so deep
+// that a line's indentation and name (or a number) no longer fit is refused, not written
+// as a file that reads back otherwise. Up to there the tree comes back whole.
+TEST_F(ASCTest, TreesNestedTooDeepForTheirLinesAreRefusedWhenWritten) {
+  auto depthOf = [](TVXObj* X) {
+    int n = 0;
+    for (; X->GetChildCount() > 0; X = X->GetChild(0)) ++n;
+    return n;
+  };
+  TVXObj* x = AddSample("S", "");
+  for (int depth = 1; depth < 100; ++depth) x = x->Add(SMP);
+  const std::string text = Write(File.get());
+  Read(text);
+  EXPECT_EQ(depthOf(Back.get()), 100);
+  EXPECT_EQ(Write(Back.get()), text);
+  for (int depth = 100; depth < 127; ++depth) x = x->Add(SMP);
+  try {
+    Write(File.get());
+    ADD_FAILURE() << "written";
+  } catch (const EVXObj& e) {
+    EXPECT_EQ(e.Message().rfind("ASM 4017 Invalid ASC format - nesting too deep to write. Depth 1", 0), 0u)
+        << e.Message();
+  }
 }
 
 // Cut, doubled, dropped and changed lines and characters of a valid file end in a tree or

@@ -45,6 +45,18 @@ void FillStrings(Classes::TStrings& Strings, const std::vector<std::string>& Ite
   for (const std::string& S : Items) Strings.Add(S);
 }
 
+// "INF", "-INF" and "NAN" in either case of letters: Value := what they stand for.
+bool NonFiniteText(std::string_view S, long double& Value) {
+  const bool Minus = !S.empty() && S[0] == '-';
+  if (SameText(S.substr(Minus ? 1 : 0), "INF")) {
+    Value = Minus ? -HUGE_VALL : HUGE_VALL;
+    return true;
+  }
+  if (!SameText(S, "NAN")) return false;
+  Value = std::nanl("");
+  return true;
+}
+
 std::vector<std::string> ItemsOf(const Classes::TStrings& Strings) {
   std::vector<std::string> Items;
   Items.reserve(static_cast<std::size_t>(Strings.Count()));
@@ -101,6 +113,16 @@ struct TIniSection {
     return It != Keys.end() && It->second == Index;
   }
 };
+
+// A line's text trimmed is a section header when it starts with '[' and holds a ']':
+// Name := the text between them, trimmed.
+bool IsHeader(std::string_view Trimmed, std::string& Name) {
+  if (Trimmed.empty() || Trimmed[0] != '[') return false;
+  const std::size_t Close = Trimmed.find(']');
+  if (Close == std::string_view::npos) return false;
+  Name = Trim(Trimmed.substr(1, Close - 1));
+  return true;
+}
 
 TIniLine ParseLine(std::string_view Raw, std::string_view Eol) {
   TIniLine Line;
@@ -254,21 +276,27 @@ class TIniData {
 
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     TIniSection* S = FindSection(Section);
-    if (!S) S = &AddSection(AsInFile(Section));
     const std::string V = AsInFile(Value);
-    if (TIniLine* L = S->Find(Ident)) {
-      if (L->Value == V) return;
-      L->Value = V;
-      L->Text = L->Key + "=" + V;
-      FChanges.push_back(TChange{ckWrite, Section, Ident, V});
+    TIniLine* Old = S ? S->Find(Ident) : nullptr;
+    if (Old && Old->Value == V) return;
+    // Nothing changes unless the header and the line read back as what they are for.
+    const std::string Name = S ? S->Name : AsInFile(Section);
+    if (!S) CheckHeader(Name);
+    const std::string Key = Old ? Old->Key : AsInFile(Ident);
+    const std::string Text = Key + "=" + V;
+    CheckKeyLine(Name, Key, V, Text);
+    if (!S) S = &AddSection(Name);
+    FChanges.push_back(TChange{ckWrite, Section, Ident, V});
+    if (Old) {
+      Old->Value = V;
+      Old->Text = Text;
       return;
     }
-    FChanges.push_back(TChange{ckWrite, Section, Ident, V});
     TIniLine L;
     L.Kind = lkKey;
-    L.Key = AsInFile(Ident);
+    L.Key = Key;
     L.Value = V;
-    L.Text = L.Key + "=" + V;
+    L.Text = Text;
     // After the section's last key or other content line, before the blank lines and
     // comments that close it; in a section without content, after its last comment.
     std::size_t At = 0;
@@ -383,23 +411,40 @@ class TIniData {
   }
 
   void AddLine(std::string_view Raw, std::string_view Eol) {
-    const std::string T = Trim(Raw);
-    if (!T.empty() && T[0] == '[') {
-      if (auto Close = T.find(']'); Close != std::string::npos) {
-        TIniSection S;
-        S.Name = Trim(std::string_view(T).substr(1, Close - 1));
-        S.HasHeader = true;
-        S.Header = std::string(Raw);
-        S.HeaderEol = std::string(Eol);
-        FSections.push_back(std::move(S));
-        FIndex.emplace(UpperCase(FSections.back().Name), FSections.size() - 1);
-        return;
-      }
+    if (std::string Name; IsHeader(Trim(Raw), Name)) {
+      TIniSection S;
+      S.Name = std::move(Name);
+      S.HasHeader = true;
+      S.Header = std::string(Raw);
+      S.HeaderEol = std::string(Eol);
+      FSections.push_back(std::move(S));
+      FIndex.emplace(UpperCase(FSections.back().Name), FSections.size() - 1);
+      return;
     }
     TIniSection& S = FSections.back();
     S.Lines.push_back(ParseLine(Raw, Eol));
     // The lines before the first header hold no keys anyone can read.
     if (S.HasHeader && S.Lines.back().Kind == lkKey) S.Keys.emplace(UpperCase(S.Lines.back().Key), S.Lines.size() - 1);
+  }
+
+  // A section named Name gets the header "[Name]": it must read back as that name.
+  static void CheckHeader(const std::string& Name) {
+    std::string Read;
+    if (IsHeader("[" + Name + "]", Read) && Read == Name) return;
+    throw EIniFileException("The section [" + Name + "] cannot be written to an INI file: its header would not read "
+                            "back as that name");
+  }
+
+  // The key line Text must read back as key Key with value Value: no header, no comment,
+  // the name up to its first '='.
+  static void CheckKeyLine(const std::string& Section, const std::string& Key, const std::string& Value,
+                           const std::string& Text) {
+    std::string Header;
+    const TIniLine L = ParseLine(Text, "");
+    if (!IsHeader(Trim(Text), Header) && L.Kind == lkKey && UpperCase(L.Key) == UpperCase(Key) && L.Value == Value)
+      return;
+    throw EIniFileException("The key \"" + Key + "\" of section [" + Section + "] cannot be written to an INI file: "
+                            "its line \"" + Text + "\" would not read back as that key");
   }
 
   // The line end of a line inserted at Lines[At] of S: that of the line before it, else
@@ -507,7 +552,9 @@ void TCustomIniFile::WriteBool(const std::string& Section, const std::string& Id
 
 double TCustomIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default) {
   long double Value = 0;
-  if (!TryStrToFloat(ReadString(Section, Ident, ""), Value, IniFormatSettings())) return Default;
+  const std::string Text = ReadString(Section, Ident, "");
+  // What WriteFloat writes for infinity and not-a-number (FloatToStr's texts) reads back as it.
+  if (!TryStrToFloat(Text, Value, IniFormatSettings()) && !NonFiniteText(Text, Value)) return Default;
   // Text beyond the range of double gives the default, as text that is no number does.
   if (std::isfinite(Value) && !std::isfinite(static_cast<double>(Value))) return Default;
   return static_cast<double>(Value);

@@ -24,6 +24,14 @@
 // belongs to no section and is kept but never read; when a file repeats a section header
 // or a key, the first one is the one read and written; numbers in the file always use '.'
 // as the decimal separator.
+//
+// A line whose text (trimmed) starts with '[' and holds a ']' is a section header, named
+// by the text between them (trimmed); one that starts with ';' or '#' is a comment; else
+// one with a '=' is a key line (its name the text before the first '='). So some names
+// have no line that reads back as them: a key that contains '=' or starts with ';' or
+// '#', a key that starts with '[' whose line would hold a ']' (in the key or the value),
+// a section name that contains ']'. Writing such a key or section raises
+// EIniFileException and changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +52,9 @@ namespace detail {
 class TIniData;
 }
 
+// A key or section name that no line of the file can carry (see above).
+VX_EXCEPTION(EIniFileException, System::Exception);
+
 // The interface of an INI file. The typed reads and writes go through ReadString and
 // WriteString.
 class TCustomIniFile : public System::TObject {
@@ -60,6 +71,7 @@ class TCustomIniFile : public System::TObject {
 
   virtual std::string ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) = 0;
+  // Raises EIniFileException for a key or section that would not read back as itself.
   virtual void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) = 0;
   // Decimal, "$hex" or "0xhex"; Default when the key is absent or its text is no integer.
   virtual int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default);
@@ -68,7 +80,8 @@ class TCustomIniFile : public System::TObject {
   virtual bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
   // Writes "1" or "0".
   virtual void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
-  // '.' is the decimal separator, whatever the format settings say; Default when absent or no number.
+  // '.' is the decimal separator, whatever the format settings say; "INF", "-INF" and "NAN"
+  // (as WriteFloat writes infinity and not-a-number, either case); Default when absent or no number.
   virtual double ReadFloat(const std::string& Section, const std::string& Ident, double Default);
   virtual void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
 

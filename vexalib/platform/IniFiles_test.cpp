@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,43 @@ TEST_F(IniFilesTest, WrittenTextReadsBackAsTheFileWillGiveIt) {
   EXPECT_EQ(Ini.ReadString("S", "k", "?"), "v w");
 }
 
+TEST(IniText, NamesNoLineCanCarryRaiseAndChangeNothing) {
+  // A key line that would read as a header, a comment or another key; a header that would
+  // read as another name. Beside them, writes of the same kind that do read back.
+  const std::string Text = "[A]\r\n[ B\xE6y!= |wo\r\nk=1\r\n";
+  struct {
+    const char* What;
+    const char* Section;
+    const char* Key;
+    const char* Value;
+    bool Raises;
+  } Cases[] = {
+      {"a '[' key of the file given a value with ']'", "A", "[ B\xE6y!", "v\x11[D]", true},
+      {"the same key given a value without ']'", "A", "[ B\xE6y!", "v[D", false},
+      {"a new key that is a header", "A", "[x]", "v", true},
+      {"a new '[' key given a value with ']'", "A", "[x", "a]", true},
+      {"a new '[' key given a plain value", "A", "[x", "a", false},
+      {"a key holding '='", "A", "a=b", "v", true},
+      {"a key that is a comment (;)", "A", ";c", "v", true},
+      {"a key that is a comment (#)", "New", "#c", "v", true},
+      {"a ']' in a new section's name", "a]b", "k", "v", true},
+      {"a '[' at the start of a new section's name", "[a", "k", "v", false},
+      {"a '=' in a new section's name", "a=b", "k", "v", false},
+  };
+  for (const auto& C : Cases) {
+    TIniText Ini(Text);
+    if (C.Raises) {
+      EXPECT_THROW(Ini.WriteString(C.Section, C.Key, C.Value), EIniFileException) << C.What;
+      EXPECT_EQ(Ini.Text(), Text) << C.What;
+      continue;
+    }
+    Ini.WriteString(C.Section, C.Key, C.Value);
+    TIniText Again(Ini.Text());
+    EXPECT_EQ(Again.ReadString(C.Section, C.Key, "?"), C.Value) << C.What;
+    EXPECT_EQ(Again.ReadString("A", "k", "?"), "1") << C.What;
+  }
+}
+
 TEST_F(IniFilesTest, TypedWritesUseTheFileFormatWhateverTheFormatSettings) {
   const char Saved = SysUtils::FormatSettings.DecimalSeparator;
   SysUtils::FormatSettings.DecimalSeparator = ',';
@@ -164,6 +202,16 @@ TEST_F(IniFilesTest, TypedWritesUseTheFileFormatWhateverTheFormatSettings) {
     Ini.WriteFloat("S", "Third", 1.0 / 3.0);
     Ini.WriteFloat("S", "Big", 1e20);
     EXPECT_EQ(Ini.ReadFloat("S", "Float", 0), 1.5);
+    // Infinity and not-a-number read back as they are written.
+    for (const double V : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+      Ini.WriteFloat("S", "NonFinite", V);
+      const double Got = Ini.ReadFloat("S", "NonFinite", 0);
+      if (std::isnan(V))
+        EXPECT_TRUE(std::isnan(Got)) << Got;
+      else
+        EXPECT_EQ(Got, V);
+    }
+    Ini.DeleteKey("S", "NonFinite");
     Ini.UpdateFile();
   }
   const std::string Text = Get(Name);
