@@ -114,6 +114,10 @@ class TRecordWriter {
   void FlushBlocks() {
     if (FBlocks) {
       while (FSize >= Classes::TBlockFileWriter::BlockSize) {
+        // The DataLen of the records still open in this block is filled in later.
+        for (const int64_t h : FOpen)
+          if (h >= FFlushed && h < FFlushed + int64_t(Classes::TBlockFileWriter::BlockSize))
+            FBlocks->Keep(FStart + h + VXRecTyp::rhDataLen, 4);
         FSize -= Classes::TBlockFileWriter::BlockSize;
         FBlocks->WriteBlock(FSize);
         FBuf = FBlocks->Buffer();
@@ -137,6 +141,7 @@ class TRecordWriter {
   const int64_t FStart;  // the stream position of the first byte written
   int64_t FFlushed = 0;  // bytes gone to the stream
   std::unique_ptr<Classes::TBlockFileWriter> FBlocks;
+  std::vector<int64_t> FOpen;  // the header offsets of the records whose children are being written
   std::unique_ptr<uint8_t[]> FOwnBuf;
   uint8_t* FBuf = nullptr;
   std::size_t FSize = 0;  // bytes held
@@ -275,10 +280,12 @@ int64_t TRecordWriter::Write(TVXObj* X) {
       break;
     case ctObjChildren: {
       const std::vector<TVXObj*>& kids = X->GetChildList();
+      FOpen.push_back(headerAt);
       for (std::size_t i = 0; i < kids.size(); ++i) {
         if (i + PrefetchAhead < kids.size()) Prefetch(kids[i + PrefetchAhead]);
         if (IsWritten(kids[i], FOptions)) data += Write(kids[i]);
       }
+      FOpen.pop_back();
       if (data > INT32_MAX) throw EVXObj(X->GetRecIDStr() + " record too long for VXF");
       PutDataLen(X, headerAt, static_cast<int32_t>(data));
       break;

@@ -729,18 +729,22 @@ void TBlockFileWriter::WriteBuffered(const uint8_t* Data, std::size_t Count, int
 void TBlockFileWriter::Reap(int Least) {
   io_event Events[BufferCount];
   while (Least > 0) {
-    const long N = AioGetEvents(FContext, Least, BufferCount, Events);
+    const long N = AioGetEvents(FContext, std::min(Least, BufferCount), BufferCount, Events);
     if (N < 0) {
       if (errno == EINTR) continue;
       Fail(LastOsError());
     }
     for (long i = 0; i < N; ++i) {
       const auto Index = static_cast<int>(Events[i].data);
-      FBusy[Index] = false;
+      std::size_t Expected = DirectAlign;
+      if (Index < BufferCount) {
+        FBusy[Index] = false;
+        Expected = FCount[Index];
+      }
       --FInFlight;
       const int64_t Res = Events[i].res;
       if (Res < 0 && FError == 0) FError = FromErrno(static_cast<int>(-Res));
-      else if (Res >= 0 && static_cast<std::size_t>(Res) != FCount[Index] && FError == 0) FError = ERROR_WRITE_FAULT;
+      else if (Res >= 0 && static_cast<std::size_t>(Res) != Expected && FError == 0) FError = ERROR_WRITE_FAULT;
     }
     Least -= static_cast<int>(N);
   }
@@ -755,7 +759,8 @@ void TBlockFileWriter::Drain() noexcept {
       if (errno == EINTR) continue;
       return;  // nothing to wait with: the context's destruction waits
     }
-    for (long i = 0; i < N; ++i) FBusy[static_cast<int>(Events[i].data)] = false;
+    for (long i = 0; i < N; ++i)
+      if (Events[i].data < BufferCount) FBusy[static_cast<int>(Events[i].data)] = false;
     FInFlight -= static_cast<int>(N);
   }
 }
@@ -770,13 +775,21 @@ void TBlockFileWriter::Submit(int Index, std::size_t Count) {
     if (::ftruncate(FHandle, static_cast<off_t>(End)) != 0) Fail(LastOsError());
     FFileSize = End;
   }
+  SubmitAt(FBuffers[Index].get(), Count, FOffset, static_cast<uint64_t>(Index));
+  FBusy[Index] = true;
+  FCount[Index] = Count;
+}
+
+// A direct write of Count bytes at At; Tag is the buffer's index, or BufferCount for a
+// kept page.
+void TBlockFileWriter::SubmitAt(const uint8_t* Data, std::size_t Count, int64_t At, uint64_t Tag) {
   iocb Block{};
-  Block.aio_data = static_cast<uint64_t>(Index);
+  Block.aio_data = Tag;
   Block.aio_lio_opcode = IOCB_CMD_PWRITE;
   Block.aio_fildes = static_cast<uint32_t>(FHandle);
-  Block.aio_buf = reinterpret_cast<uint64_t>(FBuffers[Index].get());
+  Block.aio_buf = reinterpret_cast<uint64_t>(Data);
   Block.aio_nbytes = Count;
-  Block.aio_offset = FOffset;
+  Block.aio_offset = At;
   iocb* List[1] = {&Block};
   for (;;) {
     const long N = AioSubmit(FContext, 1, List);
@@ -788,8 +801,6 @@ void TBlockFileWriter::Submit(int Index, std::size_t Count) {
     if (N < 0 && errno == EINTR) continue;
     Fail(N < 0 ? LastOsError() : ERROR_WRITE_FAULT);
   }
-  FBusy[Index] = true;
-  FCount[Index] = Count;
   ++FInFlight;
 }
 
@@ -818,11 +829,40 @@ void TBlockFileWriter::WriteBlock(std::size_t Carry) {
   FCurrent = Next;
 }
 
+void TBlockFileWriter::Keep(int64_t At, std::size_t Count) {
+  if (FOffset % int64_t(DirectAlign) != 0) return;  // never written directly
+  for (int64_t Page = At / int64_t(DirectAlign) * int64_t(DirectAlign); Page < At + int64_t(Count);
+       Page += int64_t(DirectAlign)) {
+    if (Page < FOffset || Page + int64_t(DirectAlign) > FOffset + int64_t(BlockSize)) continue;
+    bool Kept = false;
+    for (const TKeptPage& K : FKept) Kept = Kept || K.At == Page;
+    if (Kept) continue;
+    TKeptPage K{Page, std::unique_ptr<uint8_t, TFreeBuffer>(static_cast<uint8_t*>(std::aligned_alloc(DirectAlign, DirectAlign)))};
+    if (!K.Bytes) Fail(ERROR_NOT_ENOUGH_MEMORY);
+    std::memcpy(K.Bytes.get(), Buffer() + (Page - FOffset), DirectAlign);
+    FKept.push_back(std::move(K));
+  }
+}
+
 void TBlockFileWriter::Patch(int64_t At, const void* Data, std::size_t Count) {
   if (!FDirect) {
     WriteBuffered(static_cast<const uint8_t*>(Data), Count, At);
     return;
   }
+  // Into the kept copy of the page where there is one.
+  bool Whole = true;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const int64_t B = At + int64_t(i);
+    bool Done = false;
+    for (TKeptPage& K : FKept)
+      if (B >= K.At && B < K.At + int64_t(DirectAlign)) {
+        K.Bytes.get()[B - K.At] = static_cast<const uint8_t*>(Data)[i];
+        Done = true;
+        break;
+      }
+    Whole = Whole && Done;
+  }
+  if (Whole) return;
   // Applied once every block is on the disk: a page cached before a direct write over it
   // ends would be dropped when it ends.
   for (std::size_t Done = 0; Done < Count;) {
@@ -842,6 +882,12 @@ void TBlockFileWriter::Finish(std::size_t Count) {
     const std::size_t Whole = Count / DirectAlign * DirectAlign;
     if (Whole > 0) Submit(FCurrent, Whole);
     Reap(FInFlight);
+    // The kept pages, patched, over the blocks now on the disk.
+    if (!FKept.empty()) {
+      for (const TKeptPage& K : FKept) SubmitAt(K.Bytes.get(), DirectAlign, K.At, BufferCount);
+      Reap(FInFlight);
+      FKept.clear();
+    }
     if (::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_DIRECT) != 0) Fail(LastOsError());
     FDirect = false;
     WriteBuffered(Buffer() + Whole, Count - Whole, FOffset + int64_t(Whole));

@@ -252,6 +252,10 @@ class TBlockFileWriter {
   // Writes the first BlockSize bytes of the buffer and makes the next one current, with the
   // old buffer's Carry bytes after its block moved to its start. Carry <= Spare.
   void WriteBlock(std::size_t Carry);
+  // Keeps a copy of the pages of the current buffer's block that hold the bytes
+  // [At, At + Count), for a Patch of them once the block is handed over: such a patch then
+  // reads nothing back from the disk. Called before WriteBlock.
+  void Keep(int64_t At, std::size_t Count);
   // Overwrites Count bytes at file offset At, which a handed-over block holds.
   void Patch(int64_t At, const void* Data, std::size_t Count);
   // Writes the buffer's first Count bytes as the end of the file, waits for every write
@@ -267,10 +271,15 @@ class TBlockFileWriter {
     uint8_t Bytes[8];
     std::size_t Count;
   };
+  struct TKeptPage {
+    int64_t At;
+    std::unique_ptr<uint8_t, TFreeBuffer> Bytes;
+  };
   static constexpr int BufferCount = 3;  // one being filled, the others' blocks in flight
 
   bool StartDirect();
   void Submit(int Index, std::size_t Count);
+  void SubmitAt(const uint8_t* Data, std::size_t Count, int64_t At, uint64_t Tag);
   void Reap(int Least);
   void Drain() noexcept;
   void WriteBuffered(const uint8_t* Data, std::size_t Count, int64_t At);
@@ -289,6 +298,7 @@ class TBlockFileWriter {
   std::size_t FCount[BufferCount] = {};  // the bytes of that write
   int64_t FFileSize = 0;  // direct writing: the file's size
   std::vector<TPatch> FPatches;
+  std::vector<TKeptPage> FKept;
   int FError = 0;
 };
 

@@ -651,6 +651,9 @@ std::size_t WriteBlocks(TBlockFileWriter& W, std::string& Model, int Blocks, std
   };
   for (int b = 0; b < Blocks; ++b) {
     Fill(W.Buffer() + (b == 0 ? 0 : Carry), TBlockFileWriter::BlockSize + Carry - (b == 0 ? 0 : Carry));
+    // The first block's patches go into kept pages, the others over what the disk holds.
+    if (b == 0)
+      for (int64_t At : {10, 4094}) W.Keep(static_cast<int64_t>(Base) + At, 4);
     W.WriteBlock(Carry);
   }
   Fill(W.Buffer() + (Blocks > 0 ? Carry : 0), Tail);
