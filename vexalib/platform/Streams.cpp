@@ -778,6 +778,7 @@ void TBlockFileWriter::Submit(int Index, std::size_t Count) {
   SubmitAt(FBuffers[Index].get(), Count, FOffset, static_cast<uint64_t>(Index));
   FBusy[Index] = true;
   FCount[Index] = Count;
+  ++FBlocks;
 }
 
 // A direct write of Count bytes at At; Tag is the buffer's index, or BufferCount for a
@@ -837,7 +838,8 @@ void TBlockFileWriter::Keep(int64_t At, std::size_t Count) {
     bool Kept = false;
     for (const TKeptPage& K : FKept) Kept = Kept || K.At == Page;
     if (Kept) continue;
-    TKeptPage K{Page, std::unique_ptr<uint8_t, TFreeBuffer>(static_cast<uint8_t*>(std::aligned_alloc(DirectAlign, DirectAlign)))};
+    TKeptPage K{Page, FBlocks,
+                std::unique_ptr<uint8_t, TFreeBuffer>(static_cast<uint8_t*>(std::aligned_alloc(DirectAlign, DirectAlign)))};
     if (!K.Bytes) Fail(ERROR_NOT_ENOUGH_MEMORY);
     std::memcpy(K.Bytes.get(), Buffer() + (Page - FOffset), DirectAlign);
     FKept.push_back(std::move(K));
@@ -881,13 +883,19 @@ void TBlockFileWriter::Finish(std::size_t Count) {
     // file is then exactly as long as what was written, and no page is read back to cut it.
     const std::size_t Whole = Count / DirectAlign * DirectAlign;
     if (Whole > 0) Submit(FCurrent, Whole);
+    // The kept pages, patched, over their blocks once those are on the disk: a block is
+    // when its buffer has taken another block since.
+    for (const TKeptPage& K : FKept)
+      if (K.Block + BufferCount < FBlocks) SubmitAt(K.Bytes.get(), DirectAlign, K.At, BufferCount);
     Reap(FInFlight);
-    // The kept pages, patched, over the blocks now on the disk.
-    if (!FKept.empty()) {
-      for (const TKeptPage& K : FKept) SubmitAt(K.Bytes.get(), DirectAlign, K.At, BufferCount);
-      Reap(FInFlight);
-      FKept.clear();
-    }
+    bool More = false;
+    for (const TKeptPage& K : FKept)
+      if (K.Block + BufferCount >= FBlocks) {
+        SubmitAt(K.Bytes.get(), DirectAlign, K.At, BufferCount);
+        More = true;
+      }
+    if (More) Reap(FInFlight);
+    FKept.clear();
     if (::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_DIRECT) != 0) Fail(LastOsError());
     FDirect = false;
     WriteBuffered(Buffer() + Whole, Count - Whole, FOffset + int64_t(Whole));

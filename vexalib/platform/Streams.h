@@ -273,6 +273,7 @@ class TBlockFileWriter {
   };
   struct TKeptPage {
     int64_t At;
+    int64_t Block;  // the number of the block it lies in
     std::unique_ptr<uint8_t, TFreeBuffer> Bytes;
   };
   static constexpr int BufferCount = 3;  // one being filled, the others' blocks in flight
@@ -294,6 +295,7 @@ class TBlockFileWriter {
   bool FDirect = false;
   unsigned long FContext = 0;  // the AIO context (aio_context_t)
   int FInFlight = 0;
+  int64_t FBlocks = 0;  // blocks submitted
   bool FBusy[BufferCount] = {};  // the buffer's block is being written
   std::size_t FCount[BufferCount] = {};  // the bytes of that write
   int64_t FFileSize = 0;  // direct writing: the file's size
