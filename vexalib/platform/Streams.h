@@ -230,7 +230,8 @@ class TFileStream : public THandleStream {
 // - A failed write raises EWriteError 'Cannot write file "<name>". <reason>' (from the call
 //   that learns of it: WriteBlock, Patch or Finish).
 // A file written directly is not in the page cache afterwards: its first read comes from
-// the disk.
+// the disk. The buffers (three of BlockSize + Spare, huge pages where the kernel has them)
+// and the AIO context stay for the next writer of the process once the first is done.
 class TBlockFileWriter {
  public:
   static constexpr std::size_t BlockSize = std::size_t(4) << 20;
