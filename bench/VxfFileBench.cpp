@@ -5,7 +5,8 @@
 //
 // save (wall time: the saves wait for the disk):
 //   save/ours       VXObjFile::SaveToFile (temporary file, fsync, rename, fsync of the
-//                   directory; the disk is started on each 4 MiB as they are written);
+//                   directory; each 4 MiB goes to the disk directly, past the page cache,
+//                   while the next is made);
 //   save/anchor     protobuf SerializeToString of the same values, then the same durable
 //                   write (target: ours not slower);
 //   save/reference  the VXF file's bytes written by the same durable write (target: at
@@ -640,7 +641,12 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (const TPass& p : Passes) {
     if (!Only.empty() && Only != p.Name) continue;
-    if (std::strcmp(p.Name, "load") == 0 && !FreshProcessFigures()) rc = 1;
+    if (std::strcmp(p.Name, "load") == 0) {
+      // Both files start from the page cache: the last VXF save wrote past it.
+      std::string Warm;
+      if (!ReadWholeFile(VxfName(), Warm) || !ReadWholeFile(ProtoName(), Warm)) rc = 1;
+      if (!FreshProcessFigures()) rc = 1;
+    }
     std::string MinTime = "--benchmark_min_time=2";
     std::string Filter = std::string("--benchmark_filter=") + p.Filter;
     std::string Smoke = "--smoke";

@@ -208,6 +208,36 @@ TEST_F(VXObjFileTest, AFileOfManyBlocksHoldsTheStreamFormAndReadsBack) {
   EXPECT_EQ(Contents(Back->GetChild(2)), Contents(group));
 }
 
+TEST_F(VXObjFileTest, AFileOfManyDiskBlocksHoldsTheStreamFormByteForByte) {
+  // Groups in a group, each spanning blocks (their DataLen goes into headers already on
+  // the disk), a field area larger than the room left in a block, and a data part larger
+  // than a block.
+  TVXObj* outer = File->Add(StrToVXRecID("GRP"));
+  outer->SetFlags(outer->GetFlags() | ofHasChildren);
+  for (int g = 0; g < 2; ++g) {
+    TVXObj* inner = outer->Add(StrToVXRecID("GRP"));
+    inner->SetFlags(inner->GetFlags() | ofHasChildren);
+    for (int k = 0; k < 25000; ++k) AddSample(inner, "G" + std::to_string(k), k, std::string(100 + k % 13, 'n'));
+    AddSample(inner, "long", 1, std::string(3 << 20, 'L'));
+  }
+  TVXObj* data = File->Add(StrToVXRecID("DAT"));
+  data->SetFlags(data->GetFlags() | ofHasChildren | ofDataChild);
+  std::string bytes(5 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  data->GetData()->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+  AddSample(File.get(), "last", 9, "after the data");
+
+  const std::string name = Dir.File("huge.VXF");
+  VXObjFile::SaveToFile(File.get(), name);
+  const std::string saved = ReadAll(name);
+  EXPECT_GT(saved.size(), 16u << 20);
+  EXPECT_TRUE(saved == StreamBytes(false));
+  VXObjFile::LoadFromFile(Back.get(), name);
+  ASSERT_EQ(Back->GetChildCount(), 5);
+  EXPECT_EQ(Contents(Back->GetChild(2)->GetChild(1)), Contents(outer->GetChild(1)));
+  EXPECT_EQ(Contents(Back.get()).back(), "last|9|after the data");
+}
+
 TEST_F(VXObjFileTest, AscByExtensionInAnyCaseAndLeavesTheObjectModified) {
   const std::string name = Dir.File("run.asc");
   VXObjFile::SaveToFile(File.get(), name);

@@ -9,6 +9,7 @@
 #include "vexalib/objects/VXObjASC.h"
 #include "vexalib/objects/VXRecTyp.h"
 #include "vexalib/platform/FileSys.h"
+#include "vexalib/platform/Streams.h"
 #include "vexalib/platform/SysUtils.h"
 
 namespace vexa::VXObjVXF {
@@ -71,39 +72,67 @@ inline void Prefetch(const TVXObj* X) noexcept {
   for (int at = 0; at < 384; at += 64) __builtin_prefetch(p + at);
 }
 
-// One pass over the tree makes the records in an output buffer, which goes to the stream in
-// blocks of about 1 MiB. A record's FieldsLen follows from the field bytes just made; the
-// DataLen of a record with children is known once they are made, and is put into its
-// header in the buffer or, when the header has gone to the stream already, over the four
-// bytes there. The objects' own headers get the lengths written (RecLen at least
-// GetMinRecLen, FieldsLen, DataLen), the values CountFieldsLen and GetDataLen give.
+// One pass over the tree makes the records in an output buffer, which goes out in blocks.
+// A record's FieldsLen follows from the field bytes just made; the DataLen of a record
+// with children is known once they are made, and is put into its header in the buffer or,
+// when the header has gone out already, over the four bytes there. The objects' own
+// headers get the lengths written (RecLen at least GetMinRecLen, FieldsLen, DataLen), the
+// values CountFieldsLen and GetDataLen give.
+// A file stream in write-behind mode (a file synced once complete) gets the records made
+// in the buffers of a TBlockFileWriter, which writes them to the disk while the next are
+// made; any other stream gets blocks of about 1 MiB.
 class TRecordWriter {
  public:
   TRecordWriter(Classes::TStream& AStream, uint32_t AOptions)
-      : FStream(AStream), FOptions(AOptions), FStart(AStream.Position()) {}
+      : FStream(AStream), FOptions(AOptions), FStart(AStream.Position()) {
+    auto* file = dynamic_cast<Classes::TFileStream*>(&AStream);
+    if (file && file->GetWriteBehind()) {
+      FBlocks = std::make_unique<Classes::TBlockFileWriter>(*file);
+      FBuf = FBlocks->Buffer();
+      FCapacity = Classes::TBlockFileWriter::BlockSize + Classes::TBlockFileWriter::Spare;
+    }
+  }
   TRecordWriter(const TRecordWriter&) = delete;
   TRecordWriter& operator=(const TRecordWriter&) = delete;
 
   // Writes X and its written descendants; returns the bytes of X's record (FieldsLen +
   // DataLen).
   int64_t Write(TVXObj* X);
-  // What the buffer holds to the stream.
-  void Flush();
+  // What the buffer holds to the stream; the end of the writing.
+  void Finish();
 
  private:
   static constexpr std::size_t BlockSize = std::size_t(1) << 20;
   // The room kept free behind a block: a record's header and fields are made in place when
   // they fit in what is left of it.
   static constexpr std::size_t Headroom = 64 * 1024;
+  static_assert(Headroom <= Classes::TBlockFileWriter::Spare);
 
   // The offset of the next byte from the first one written.
   int64_t Offset() const noexcept { return FFlushed + static_cast<int64_t>(FSize); }
-  // Room for Count more bytes.
-  uint8_t* Reserve(std::size_t Count);
-  void Append(const void* Data, std::size_t Count) {
-    std::memcpy(Reserve(Count), Data, Count);
-    FSize += Count;
+  // A full block out, between records or inside one whose header lengths are in place.
+  void FlushBlocks() {
+    if (FBlocks) {
+      while (FSize >= Classes::TBlockFileWriter::BlockSize) {
+        // The DataLen of the records still open in this block is filled in later.
+        for (const int64_t h : FOpen)
+          if (h >= FFlushed && h < FFlushed + int64_t(Classes::TBlockFileWriter::BlockSize))
+            FBlocks->Keep(FStart + h + VXRecTyp::rhDataLen, 4);
+        FSize -= Classes::TBlockFileWriter::BlockSize;
+        FBlocks->WriteBlock(FSize);
+        FBuf = FBlocks->Buffer();
+        FFlushed += static_cast<int64_t>(Classes::TBlockFileWriter::BlockSize);
+      }
+    } else if (FSize >= BlockSize) {
+      Flush();
+    }
   }
+  void Flush();
+  // Room for Count more bytes; with a block writer the room there is (after FlushBlocks, at
+  // least Spare).
+  uint8_t* Reserve(std::size_t Count);
+  // Count bytes that may run across blocks.
+  void Append(const void* Data, std::size_t Count);
   void PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen);
   void AppendData(Classes::TStream* Data, int32_t Count);
 
@@ -111,7 +140,10 @@ class TRecordWriter {
   const uint32_t FOptions;
   const int64_t FStart;  // the stream position of the first byte written
   int64_t FFlushed = 0;  // bytes gone to the stream
-  std::unique_ptr<uint8_t[]> FBuf;
+  std::unique_ptr<Classes::TBlockFileWriter> FBlocks;
+  std::vector<int64_t> FOpen;  // the header offsets of the records whose children are being written
+  std::unique_ptr<uint8_t[]> FOwnBuf;
+  uint8_t* FBuf = nullptr;
   std::size_t FSize = 0;  // bytes held
   std::size_t FCapacity = 0;
 };
@@ -120,15 +152,33 @@ uint8_t* TRecordWriter::Reserve(std::size_t Count) {
   if (FCapacity - FSize < Count) {
     const std::size_t capacity = std::max(FSize + Count, std::max(FCapacity * 2, BlockSize + Headroom));
     std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
-    if (FSize > 0) std::memcpy(bigger.get(), FBuf.get(), FSize);
-    FBuf = std::move(bigger);
+    if (FSize > 0) std::memcpy(bigger.get(), FBuf, FSize);
+    FOwnBuf = std::move(bigger);
+    FBuf = FOwnBuf.get();
     FCapacity = capacity;
   }
-  return FBuf.get() + FSize;
+  return FBuf + FSize;
+}
+
+void TRecordWriter::Append(const void* Data, std::size_t Count) {
+  const auto* p = static_cast<const uint8_t*>(Data);
+  if (!FBlocks) {
+    std::memcpy(Reserve(Count), p, Count);
+    FSize += Count;
+    return;
+  }
+  while (Count > 0) {
+    const std::size_t n = std::min(Count, FCapacity - FSize);
+    std::memcpy(FBuf + FSize, p, n);
+    FSize += n;
+    p += n;
+    Count -= n;
+    FlushBlocks();
+  }
 }
 
 void TRecordWriter::Flush() {
-  const uint8_t* p = FBuf.get();
+  const uint8_t* p = FBuf;
   std::size_t left = FSize;
   while (left > 0) {
     const auto n = static_cast<int32_t>(std::min<std::size_t>(left, std::size_t(1) << 30));
@@ -140,14 +190,28 @@ void TRecordWriter::Flush() {
   FSize = 0;
 }
 
+void TRecordWriter::Finish() {
+  if (!FBlocks) {
+    Flush();
+    return;
+  }
+  FBlocks->Finish(FSize);
+  FFlushed += static_cast<int64_t>(FSize);
+  FSize = 0;
+}
+
 void TRecordWriter::PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen) {
   PutI32(X->Rec() + VXRecTyp::rhDataLen, DataLen);
   if (HeaderAt >= FFlushed) {
-    PutI32(FBuf.get() + (HeaderAt - FFlushed) + VXRecTyp::rhDataLen, DataLen);
+    PutI32(FBuf + (HeaderAt - FFlushed) + VXRecTyp::rhDataLen, DataLen);
     return;
   }
   uint8_t bytes[4];
   PutI32(bytes, DataLen);
+  if (FBlocks) {
+    FBlocks->Patch(FStart + HeaderAt + VXRecTyp::rhDataLen, bytes, 4);
+    return;
+  }
   const int64_t end = FStart + FFlushed;
   FStream.SetPosition(FStart + HeaderAt + VXRecTyp::rhDataLen);
   FStream.WriteBuffer(bytes, 4);
@@ -156,6 +220,17 @@ void TRecordWriter::PutDataLen(TVXObj* X, int64_t HeaderAt, int32_t DataLen) {
 
 // A data part goes into the buffer; one larger than a block straight to the stream.
 void TRecordWriter::AppendData(Classes::TStream* Data, int32_t Count) {
+  Data->SetPosition(0);
+  if (FBlocks) {
+    for (auto left = static_cast<std::size_t>(Count); left > 0;) {
+      const std::size_t n = std::min(left, FCapacity - FSize);
+      Data->ReadBuffer(FBuf + FSize, static_cast<int32_t>(n));
+      FSize += n;
+      left -= n;
+      FlushBlocks();
+    }
+    return;
+  }
   if (static_cast<std::size_t>(Count) > BlockSize) {
     Flush();
     FStream.CopyFrom(Data, 0);
@@ -163,7 +238,6 @@ void TRecordWriter::AppendData(Classes::TStream* Data, int32_t Count) {
     return;
   }
   uint8_t* at = Reserve(static_cast<std::size_t>(Count));
-  Data->SetPosition(0);
   Data->ReadBuffer(at, Count);
   FSize += static_cast<std::size_t>(Count);
 }
@@ -171,7 +245,7 @@ void TRecordWriter::AppendData(Classes::TStream* Data, int32_t Count) {
 int64_t TRecordWriter::Write(TVXObj* X) {
   // A block goes out between records, so that a record's header stays in the buffer at
   // least until its field area is made.
-  if (FSize >= BlockSize) Flush();
+  FlushBlocks();
   const int32_t minRecLen = X->GetMinRecLen();
   if (X->GetRecLen() < minRecLen) X->SetRecLen(minRecLen);
   const int childType = X->GetChildType();
@@ -183,30 +257,35 @@ int64_t TRecordWriter::Write(TVXObj* X) {
   }
   const int64_t headerAt = Offset();
   const std::size_t at = FSize;
-  Append(X->Rec(), VXRecTyp::VXRecHeaderLen);
+  std::memcpy(Reserve(VXRecTyp::VXRecHeaderLen), X->Rec(), VXRecTyp::VXRecHeaderLen);
+  FSize += VXRecTyp::VXRecHeaderLen;
   // The fields in place when they fit in the room left, else through a buffer of their own.
-  const std::size_t room = std::max(FCapacity - FSize, Headroom);
+  const std::size_t room = std::max(FCapacity - FSize, FBlocks ? 0 : Headroom);
   int fields = PropUtl::ClassWritePropsToMemory(X, FirstPropIndex(X), Reserve(room), room);
   if (fields >= 0) {
     FSize += static_cast<std::size_t>(fields);
+    PutI32(FBuf + at + VXRecTyp::rhFieldsLen, VXRecTyp::VXRecHeaderLen + fields);
   } else {
+    // The header is complete before the fields, which may run across blocks.
     std::string own;
     fields = PropUtl::ClassWritePropsToBuffer(X, FirstPropIndex(X), own);
+    PutI32(FBuf + at + VXRecTyp::rhFieldsLen, VXRecTyp::VXRecHeaderLen + fields);
     Append(own.data(), own.size());
   }
   const int32_t fieldsLen = VXRecTyp::VXRecHeaderLen + fields;
   X->SetFieldsLen(fieldsLen);
-  PutI32(FBuf.get() + at + VXRecTyp::rhFieldsLen, fieldsLen);
   switch (childType) {
     case ctDataChild:
       if (data > 0) AppendData(X->GetData(), static_cast<int32_t>(data));
       break;
     case ctObjChildren: {
       const std::vector<TVXObj*>& kids = X->GetChildList();
+      FOpen.push_back(headerAt);
       for (std::size_t i = 0; i < kids.size(); ++i) {
         if (i + PrefetchAhead < kids.size()) Prefetch(kids[i + PrefetchAhead]);
         if (IsWritten(kids[i], FOptions)) data += Write(kids[i]);
       }
+      FOpen.pop_back();
       if (data > INT32_MAX) throw EVXObj(X->GetRecIDStr() + " record too long for VXF");
       PutDataLen(X, headerAt, static_cast<int32_t>(data));
       break;
@@ -471,13 +550,13 @@ void SaveToStream(TVXObj* X, Classes::TStream& Stream, TStreamOptions& Options) 
   if (X->GetRecID() == VXRecTyp::VXFRecID) {
     for (TVXObj* c : X->GetChildList())
       if (IsWritten(c, Options.Options)) writer.Write(c);
-    writer.Flush();
+    writer.Finish();
     Stream.SetSize(Stream.Position());
     return;
   }
   if (X->GetFlags() & ofNotSaved) return;
   writer.Write(X);
-  writer.Flush();
+  writer.Finish();
 }
 
 bool LoadFromStream(TVXObj* P, Classes::TStream& Stream, TStreamOptions& Options, TVXObj*& Obj) {

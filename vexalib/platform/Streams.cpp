@@ -1,7 +1,10 @@
 #include "vexalib/platform/Streams.h"
 
 #include <fcntl.h>
+#include <linux/aio_abi.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -588,6 +592,322 @@ void TFileStream::Flush() {
   FlushBuffer();
   if (::lseek(FHandle, static_cast<off_t>(FPosition), SEEK_SET) < 0)
     throw EStreamError(FileText("Cannot seek in", FFileName, LastOsError()));
+}
+
+}  // namespace vexa::Classes
+
+// ---------------------------------------------------------------------------------------
+// TBlockFileWriter
+
+namespace vexa::Classes {
+
+namespace {
+
+// Direct writes start at offsets and addresses of this alignment and are this many bytes
+// long (the last one padded): the page size, which every device's block size divides.
+constexpr std::size_t DirectAlign = 4096;
+// The buffers are huge-page aligned, so that the kernel pins few pages per block.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t BufferBytes =
+    (TBlockFileWriter::BlockSize + TBlockFileWriter::Spare + HugePage - 1) / HugePage * HugePage;
+
+long AioSetup(unsigned Count, aio_context_t* Context) { return ::syscall(SYS_io_setup, Count, Context); }
+long AioDestroy(aio_context_t Context) { return ::syscall(SYS_io_destroy, Context); }
+long AioSubmit(aio_context_t Context, long Count, iocb** Blocks) {
+  return ::syscall(SYS_io_submit, Context, Count, Blocks);
+}
+long AioGetEvents(aio_context_t Context, long Least, long Most, io_event* Events) {
+  return ::syscall(SYS_io_getevents, Context, Least, Most, Events, nullptr);
+}
+
+// True when the file system of Fd takes direct writes at DirectAlign offsets from
+// DirectAlign-aligned memory.
+bool DirectWritesFit(int Fd) {
+#ifdef STATX_DIOALIGN
+  struct statx St {};
+  if (::statx(Fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &St) != 0 || !(St.stx_mask & STATX_DIOALIGN)) return false;
+  return St.stx_dio_offset_align != 0 && DirectAlign % St.stx_dio_offset_align == 0 &&
+         St.stx_dio_mem_align != 0 && DirectAlign % St.stx_dio_mem_align == 0;
+#else
+  (void)Fd;
+  return false;
+#endif
+}
+
+uint8_t* NewBuffer() noexcept {
+  auto* P = static_cast<uint8_t*>(std::aligned_alloc(HugePage, BufferBytes));
+  if (P) ::madvise(P, BufferBytes, MADV_HUGEPAGE);
+  return P;
+}
+
+// What a writer leaves for the next: its buffers (their pages are faulted in and, where
+// the kernel could, huge) and its AIO context (destroying one waits for the kernel, often
+// long). One set for the process, kept to its end.
+struct TWriterStock {
+  std::mutex Lock;
+  uint8_t* Buffers[3] = {};
+  aio_context_t Context = 0;
+  pid_t Pid = 0;  // the process of Context (a child of fork has none of its parent's)
+};
+TWriterStock& Stock() {
+  static auto* S = new TWriterStock;
+  return *S;
+}
+
+}  // namespace
+
+void TBlockFileWriter::TFreeBuffer::operator()(uint8_t* P) const noexcept { std::free(P); }
+
+TBlockFileWriter::TBlockFileWriter(TFileStream& AFile) : FFile(AFile), FHandle(AFile.FHandle) {
+  static_assert(sizeof(TWriterStock::Buffers) / sizeof(uint8_t*) == BufferCount);
+  FFile.FlushBuffer();
+  FFile.DropBuffer();
+  FOffset = FFile.FPosition;
+  {
+    TWriterStock& S = Stock();
+    std::lock_guard<std::mutex> Guard(S.Lock);
+    for (int i = 0; i < BufferCount; ++i) FBuffers[i].reset(std::exchange(S.Buffers[i], nullptr));
+    FContext = std::exchange(S.Context, 0);
+    if (S.Pid != ::getpid()) FContext = 0;
+  }
+  if (!FBuffers[0]) FBuffers[0].reset(NewBuffer());
+  if (!FBuffers[0]) throw EOutOfMemory("Out of memory");
+}
+
+TBlockFileWriter::~TBlockFileWriter() {
+  if (FContext) Drain();
+  if (FDirect) ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_DIRECT);
+  TWriterStock& S = Stock();
+  std::lock_guard<std::mutex> Guard(S.Lock);
+  if (FContext && FInFlight > 0) {
+    // The kernel did not report back: destroying the context waits for the writes.
+    AioDestroy(FContext);
+    FContext = 0;
+  }
+  // Left for the next writer where the stock is empty.
+  if (FContext && S.Context == 0) {
+    S.Context = std::exchange(FContext, 0);
+    S.Pid = ::getpid();
+  }
+  if (FContext) AioDestroy(FContext);
+  bool Empty = true;
+  for (uint8_t* B : S.Buffers) Empty = Empty && !B;
+  if (Empty)
+    for (int i = 0; i < BufferCount; ++i) S.Buffers[i] = FBuffers[i].release();
+}
+
+[[noreturn]] void TBlockFileWriter::Fail(int Code) {
+  throw EWriteError(FileText("Cannot write", FFile.FFileName, Code));
+}
+
+// Direct and asynchronous writing, where the file system and the kernel offer both.
+bool TBlockFileWriter::StartDirect() {
+  struct stat St {};
+  if (FOffset % DirectAlign != 0 || ::fstat(FHandle, &St) != 0 || !DirectWritesFit(FHandle)) return false;
+  FFileSize = St.st_size;
+  if (!FContext) {
+    aio_context_t Context = 0;
+    if (AioSetup(BufferCount, &Context) != 0) return false;
+    FContext = Context;
+  }
+  const int Flags = ::fcntl(FHandle, F_GETFL);
+  return Flags >= 0 && ::fcntl(FHandle, F_SETFL, Flags | O_DIRECT) == 0;
+}
+
+void TBlockFileWriter::WriteBuffered(const uint8_t* Data, std::size_t Count, int64_t At) {
+  while (Count > 0) {
+    const ssize_t N = ::pwrite(FHandle, Data, Count, static_cast<off_t>(At));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) Fail(N < 0 ? LastOsError() : ERROR_WRITE_FAULT);
+    Data += N;
+    Count -= static_cast<std::size_t>(N);
+    At += N;
+  }
+}
+
+// Takes at least Least completions of the writes in flight; raises the first failure.
+void TBlockFileWriter::Reap(int Least) {
+  io_event Events[BufferCount];
+  while (Least > 0) {
+    const long N = AioGetEvents(FContext, std::min(Least, BufferCount), BufferCount, Events);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      Fail(LastOsError());
+    }
+    for (long i = 0; i < N; ++i) {
+      const auto Index = static_cast<int>(Events[i].data);
+      std::size_t Expected = DirectAlign;
+      if (Index < BufferCount) {
+        FBusy[Index] = false;
+        Expected = FCount[Index];
+      }
+      --FInFlight;
+      const int64_t Res = Events[i].res;
+      if (Res < 0 && FError == 0) FError = FromErrno(static_cast<int>(-Res));
+      else if (Res >= 0 && static_cast<std::size_t>(Res) != Expected && FError == 0) FError = ERROR_WRITE_FAULT;
+    }
+    Least -= static_cast<int>(N);
+  }
+  if (FError) Fail(FError);
+}
+
+void TBlockFileWriter::Drain() noexcept {
+  io_event Events[BufferCount];
+  while (FInFlight > 0) {
+    const long N = AioGetEvents(FContext, 1, BufferCount, Events);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      return;  // nothing to wait with: the context's destruction waits
+    }
+    for (long i = 0; i < N; ++i)
+      if (Events[i].data < BufferCount) FBusy[static_cast<int>(Events[i].data)] = false;
+    FInFlight -= static_cast<int>(N);
+  }
+}
+
+// The current buffer's first Count bytes (a multiple of DirectAlign) go out at FOffset.
+void TBlockFileWriter::Submit(int Index, std::size_t Count) {
+  // A write inside the file's size is not an extending write, which the file system would
+  // make wait for the disk. (Allocating the blocks first would wait for the writes in
+  // flight instead.)
+  const int64_t End = FOffset + int64_t(Count);
+  if (End > FFileSize) {
+    if (::ftruncate(FHandle, static_cast<off_t>(End)) != 0) Fail(LastOsError());
+    FFileSize = End;
+  }
+  SubmitAt(FBuffers[Index].get(), Count, FOffset, static_cast<uint64_t>(Index));
+  FBusy[Index] = true;
+  FCount[Index] = Count;
+  ++FBlocks;
+}
+
+// A direct write of Count bytes at At; Tag is the buffer's index, or BufferCount for a
+// kept page.
+void TBlockFileWriter::SubmitAt(const uint8_t* Data, std::size_t Count, int64_t At, uint64_t Tag) {
+  iocb Block{};
+  Block.aio_data = Tag;
+  Block.aio_lio_opcode = IOCB_CMD_PWRITE;
+  Block.aio_fildes = static_cast<uint32_t>(FHandle);
+  Block.aio_buf = reinterpret_cast<uint64_t>(Data);
+  Block.aio_nbytes = Count;
+  Block.aio_offset = At;
+  iocb* List[1] = {&Block};
+  for (;;) {
+    const long N = AioSubmit(FContext, 1, List);
+    if (N == 1) break;
+    if (N < 0 && errno == EAGAIN && FInFlight > 0) {
+      Reap(1);
+      continue;
+    }
+    if (N < 0 && errno == EINTR) continue;
+    Fail(N < 0 ? LastOsError() : ERROR_WRITE_FAULT);
+  }
+  ++FInFlight;
+}
+
+void TBlockFileWriter::WriteBlock(std::size_t Carry) {
+  if (!FStarted) {
+    FStarted = true;
+    FDirect = StartDirect();
+  }
+  const uint8_t* Old = Buffer();
+  if (FDirect) {
+    Submit(FCurrent, BlockSize);
+  } else {
+    WriteBuffered(Old, BlockSize, FOffset);
+    // Only starts the write-out: a failure shows in the fsync that makes the file durable.
+    ::sync_file_range(FHandle, FOffset, static_cast<off_t>(BlockSize), SYNC_FILE_RANGE_WRITE);
+  }
+  FOffset += int64_t(BlockSize);
+  const int Next = FDirect ? (FCurrent + 1) % BufferCount : FCurrent;
+  if (Next != FCurrent) {
+    while (FBusy[Next]) Reap(1);
+    if (!FBuffers[Next]) FBuffers[Next].reset(NewBuffer());
+    if (!FBuffers[Next]) Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  // The kernel only reads the block being written: its carry may be read meanwhile.
+  std::memmove(FBuffers[Next].get(), Old + BlockSize, Carry);
+  FCurrent = Next;
+}
+
+void TBlockFileWriter::Keep(int64_t At, std::size_t Count) {
+  if (FOffset % int64_t(DirectAlign) != 0) return;  // never written directly
+  for (int64_t Page = At / int64_t(DirectAlign) * int64_t(DirectAlign); Page < At + int64_t(Count);
+       Page += int64_t(DirectAlign)) {
+    if (Page < FOffset || Page + int64_t(DirectAlign) > FOffset + int64_t(BlockSize)) continue;
+    bool Kept = false;
+    for (const TKeptPage& K : FKept) Kept = Kept || K.At == Page;
+    if (Kept) continue;
+    TKeptPage K{Page, FBlocks,
+                std::unique_ptr<uint8_t, TFreeBuffer>(static_cast<uint8_t*>(std::aligned_alloc(DirectAlign, DirectAlign)))};
+    if (!K.Bytes) Fail(ERROR_NOT_ENOUGH_MEMORY);
+    std::memcpy(K.Bytes.get(), Buffer() + (Page - FOffset), DirectAlign);
+    FKept.push_back(std::move(K));
+  }
+}
+
+void TBlockFileWriter::Patch(int64_t At, const void* Data, std::size_t Count) {
+  if (!FDirect) {
+    WriteBuffered(static_cast<const uint8_t*>(Data), Count, At);
+    return;
+  }
+  // Into the kept copy of the page where there is one.
+  bool Whole = true;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const int64_t B = At + int64_t(i);
+    bool Done = false;
+    for (TKeptPage& K : FKept)
+      if (B >= K.At && B < K.At + int64_t(DirectAlign)) {
+        K.Bytes.get()[B - K.At] = static_cast<const uint8_t*>(Data)[i];
+        Done = true;
+        break;
+      }
+    Whole = Whole && Done;
+  }
+  if (Whole) return;
+  // Applied once every block is on the disk: a page cached before a direct write over it
+  // ends would be dropped when it ends.
+  for (std::size_t Done = 0; Done < Count;) {
+    TPatch P{};
+    P.At = At + int64_t(Done);
+    P.Count = std::min(Count - Done, sizeof P.Bytes);
+    std::memcpy(P.Bytes, static_cast<const uint8_t*>(Data) + Done, P.Count);
+    FPatches.push_back(P);
+    Done += P.Count;
+  }
+}
+
+void TBlockFileWriter::Finish(std::size_t Count) {
+  if (FDirect) {
+    // The whole pages of the last block directly, the rest through the page cache: the
+    // file is then exactly as long as what was written, and no page is read back to cut it.
+    const std::size_t Whole = Count / DirectAlign * DirectAlign;
+    if (Whole > 0) Submit(FCurrent, Whole);
+    // The kept pages, patched, over their blocks once those are on the disk: a block is
+    // when its buffer has taken another block since.
+    for (const TKeptPage& K : FKept)
+      if (K.Block + BufferCount < FBlocks) SubmitAt(K.Bytes.get(), DirectAlign, K.At, BufferCount);
+    Reap(FInFlight);
+    bool More = false;
+    for (const TKeptPage& K : FKept)
+      if (K.Block + BufferCount >= FBlocks) {
+        SubmitAt(K.Bytes.get(), DirectAlign, K.At, BufferCount);
+        More = true;
+      }
+    if (More) Reap(FInFlight);
+    FKept.clear();
+    if (::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_DIRECT) != 0) Fail(LastOsError());
+    FDirect = false;
+    WriteBuffered(Buffer() + Whole, Count - Whole, FOffset + int64_t(Whole));
+    // Every block is on the disk now: the patches go over them.
+    for (const TPatch& P : FPatches) WriteBuffered(P.Bytes, P.Count, P.At);
+    FPatches.clear();
+  } else {
+    WriteBuffered(Buffer(), Count, FOffset);
+  }
+  FOffset += int64_t(Count);
+  FFile.FPosition = FOffset;
+  FFile.DropBuffer();
 }
 
 }  // namespace vexa::Classes

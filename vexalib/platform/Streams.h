@@ -18,10 +18,12 @@
 // not held back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vexalib/platform/System.h"
 
@@ -190,8 +192,10 @@ class TFileStream : public THandleStream {
   // before that fsync either way.
   static constexpr int64_t WriteBehindStep = 4 << 20;
   void SetWriteBehind(bool Value) noexcept { FWriteBehind = Value; }
+  bool GetWriteBehind() const noexcept { return FWriteBehind; }
 
  private:
+  friend class TBlockFileWriter;
   void FlushBuffer();
   void DropBuffer() noexcept;
   void WriteAt(const char* Data, int64_t Count, int64_t Offset);
@@ -210,6 +214,95 @@ class TFileStream : public THandleStream {
   int32_t FDirtyHi = 0;
   bool FWriteBehind = false;
   int64_t FWrittenBehind = 0;  // the file's bytes before this offset are on their way to the disk
+};
+
+// The writer of a large file made in whole blocks: the caller fills the writer's buffers,
+// and each full block goes to the disk directly (O_DIRECT) and asynchronously (Linux AIO)
+// while the caller fills the next, so the bytes are neither copied into the page cache
+// nor waited for one at a time. For a file that is synced once complete (the temporary
+// file of a replacement): the blocks are on the disk when Finish returns, the file's
+// metadata only after that fsync.
+// - A file that never fills a block is written through the page cache in one write, as
+//   is every file where the file system or the kernel offers no direct or asynchronous
+//   writing (then each block is written as it is handed over and its write-out started).
+// - The file's bytes from the stream's position on are the writer's until Finish, which
+//   leaves the file's size at the end of what was written and the stream's position there.
+// - A failed write raises EWriteError 'Cannot write file "<name>". <reason>' (from the call
+//   that learns of it: WriteBlock, Patch or Finish).
+// A file written directly is not in the page cache afterwards: its first read comes from
+// the disk. The buffers (three of BlockSize + Spare, huge pages where the kernel has them)
+// and the AIO context stay for the next writer of the process once the first is done.
+class TBlockFileWriter {
+ public:
+  static constexpr std::size_t BlockSize = std::size_t(4) << 20;
+  // Room behind a block's BlockSize bytes in each buffer: the caller may run over a block's
+  // end by this much before handing it over.
+  static constexpr std::size_t Spare = std::size_t(1) << 20;
+
+  // File: opened for writing; what its buffer holds goes out first.
+  explicit TBlockFileWriter(TFileStream& AFile);
+  // Waits for the writes in flight (they must end before their buffers go).
+  ~TBlockFileWriter();
+  TBlockFileWriter(const TBlockFileWriter&) = delete;
+  TBlockFileWriter& operator=(const TBlockFileWriter&) = delete;
+
+  // The buffer being filled (BlockSize + Spare bytes); its first byte goes to the file at
+  // Offset().
+  uint8_t* Buffer() const noexcept { return FBuffers[FCurrent].get(); }
+  int64_t Offset() const noexcept { return FOffset; }
+  // Writes the first BlockSize bytes of the buffer and makes the next one current, with the
+  // old buffer's Carry bytes after its block moved to its start. Carry <= Spare.
+  void WriteBlock(std::size_t Carry);
+  // Keeps a copy of the pages of the current buffer's block that hold the bytes
+  // [At, At + Count), for a Patch of them once the block is handed over: such a patch then
+  // reads nothing back from the disk. Called before WriteBlock.
+  void Keep(int64_t At, std::size_t Count);
+  // Overwrites Count bytes at file offset At, which a handed-over block holds.
+  void Patch(int64_t At, const void* Data, std::size_t Count);
+  // Writes the buffer's first Count bytes as the end of the file, waits for every write
+  // and applies the patches.
+  void Finish(std::size_t Count);
+
+ private:
+  struct TFreeBuffer {
+    void operator()(uint8_t* P) const noexcept;
+  };
+  struct TPatch {
+    int64_t At;
+    uint8_t Bytes[8];
+    std::size_t Count;
+  };
+  struct TKeptPage {
+    int64_t At;
+    int64_t Block;  // the number of the block it lies in
+    std::unique_ptr<uint8_t, TFreeBuffer> Bytes;
+  };
+  static constexpr int BufferCount = 3;  // one being filled, the others' blocks in flight
+
+  bool StartDirect();
+  void Submit(int Index, std::size_t Count);
+  void SubmitAt(const uint8_t* Data, std::size_t Count, int64_t At, uint64_t Tag);
+  void Reap(int Least);
+  void Drain() noexcept;
+  void WriteBuffered(const uint8_t* Data, std::size_t Count, int64_t At);
+  [[noreturn]] void Fail(int Code);
+
+  TFileStream& FFile;
+  int FHandle;
+  int64_t FOffset;  // the file offset of the current buffer's first byte
+  std::unique_ptr<uint8_t, TFreeBuffer> FBuffers[BufferCount];
+  int FCurrent = 0;
+  bool FStarted = false;  // a block was handed over
+  bool FDirect = false;
+  unsigned long FContext = 0;  // the AIO context (aio_context_t)
+  int FInFlight = 0;
+  int64_t FBlocks = 0;  // blocks submitted
+  bool FBusy[BufferCount] = {};  // the buffer's block is being written
+  std::size_t FCount[BufferCount] = {};  // the bytes of that write
+  int64_t FFileSize = 0;  // direct writing: the file's size
+  std::vector<TPatch> FPatches;
+  std::vector<TKeptPage> FKept;
+  int FError = 0;
 };
 
 }  // namespace vexa::Classes

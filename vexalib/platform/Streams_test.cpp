@@ -633,4 +633,113 @@ TEST_F(StreamsTest, DestructorReportsAFailedWriteInsteadOfRaising) {
       ::testing::ExitedWithCode(0), "Cannot write file \".*big.dat\"\\. There is not enough space");
 }
 
+
+// ---------------------------------------------------------------------------------------
+// TBlockFileWriter
+
+// Fills the writer with Blocks full blocks and Tail more bytes of a pattern, carrying
+// Carry bytes over each block's end, and patches bytes of blocks gone out (two of them
+// across a page boundary); Model gets the same bytes.
+// Returns the number of bytes written.
+std::size_t WriteBlocks(TBlockFileWriter& W, std::string& Model, int Blocks, std::size_t Tail, std::size_t Carry) {
+  const auto Base = static_cast<std::size_t>(W.Offset());
+  std::string Out;
+  std::mt19937 Rng(7);
+  auto Fill = [&](uint8_t* At, std::size_t Count) {
+    for (std::size_t i = 0; i < Count; ++i) At[i] = static_cast<uint8_t>(Rng());
+    Out.append(reinterpret_cast<const char*>(At), Count);
+  };
+  for (int b = 0; b < Blocks; ++b) {
+    Fill(W.Buffer() + (b == 0 ? 0 : Carry), TBlockFileWriter::BlockSize + Carry - (b == 0 ? 0 : Carry));
+    // The first block's patches go into kept pages, the others over what the disk holds.
+    if (b == 0)
+      for (int64_t At : {10, 4094}) W.Keep(static_cast<int64_t>(Base) + At, 4);
+    W.WriteBlock(Carry);
+  }
+  Fill(W.Buffer() + (Blocks > 0 ? Carry : 0), Tail);
+  const std::size_t Held = (Blocks > 0 ? Carry : 0) + Tail;
+  const std::size_t Gone = Out.size() - Held;
+  for (std::size_t At : {std::size_t(10), std::size_t(4094), Gone / 2 + 4093, Gone - 3}) {
+    if (Gone < 8 || At + 4 > Gone) continue;
+    const char Bytes[4] = {'P', 'A', 'T', 'C'};
+    W.Patch(static_cast<int64_t>(Base + At), Bytes, 4);
+    Out.replace(At, 4, Bytes, 4);
+  }
+  W.Finish(Held);
+  if (Model.size() < Base + Out.size()) Model.resize(Base + Out.size());
+  Model.replace(Base, Out.size(), Out);
+  return Out.size();
+}
+
+TEST_F(StreamsTest, BlockFileWriterWritesBlocksCarriesAndPatches) {
+  struct TCase {
+    std::size_t Before;  // bytes written through the stream first
+    int Blocks;
+    std::size_t Tail, Carry;
+    std::size_t Existing = 0;  // a file of that many bytes is written over from its start
+  } Cases[] = {
+      {0, 3, 12345, 777},             // direct where the file system has it
+      {0, 2, 0, 0},                   // ends on a block boundary
+      {0, 0, 5000, 0},                // never fills a block
+      {100, 2, 4096, 3},              // an unaligned start: through the page cache
+      {0, 2, 100, 0, 10u << 20},      // the rest of a longer file stays
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Before) + "/" + std::to_string(C.Blocks));
+    const std::string Name = Path("blocks.dat");
+    std::string Model(C.Existing, 'o');
+    if (C.Existing) Spit(Name, Model);
+    {
+      TFileStream S(Name, C.Existing ? uint16_t(fmOpenReadWrite) : fmCreate);
+      const std::string Head(C.Before, 'h');
+      Model.replace(0, std::min(Head.size(), Model.size()), Head);
+      S.SetWriteBehind(true);
+      S.WriteBuffer(Head.data(), static_cast<int32_t>(Head.size()));
+      std::size_t Written = 0;
+      {
+        TBlockFileWriter W(S);
+        EXPECT_EQ(W.Offset(), static_cast<int64_t>(C.Before));
+        Written = WriteBlocks(W, Model, C.Blocks, C.Tail, C.Carry);
+      }
+      const int64_t End = S.Position();
+      EXPECT_EQ(End, static_cast<int64_t>(C.Before + Written));
+      EXPECT_EQ(S.Size(), static_cast<int64_t>(Model.size()));
+      // The stream goes on from the end of what was written.
+      S.WriteBuffer("end", 3);
+      Model.replace(static_cast<std::size_t>(End), 3, "end");
+      S.Flush();
+    }
+    EXPECT_TRUE(Slurp(Name) == Model);
+    std::filesystem::remove(Name);
+  }
+}
+
+TEST_F(StreamsTest, BlockFileWriterRaisesAWriteErrorNamingTheFile) {
+  const std::string Name = Path("big.dat");
+  {
+    // What this process's writer leaves for the next is of no use to a child of fork.
+    TFileStream S(Path("first.dat"), fmCreate);
+    S.SetWriteBehind(true);
+    TBlockFileWriter W(S);
+    std::string Model;
+    WriteBlocks(W, Model, 2, 10, 0);
+  }
+  EXPECT_EXIT(
+      {
+        LimitFileSize(6 << 20);
+        TFileStream S(Name, fmCreate);
+        S.SetWriteBehind(true);
+        std::string Model;
+        try {
+          TBlockFileWriter W(S);
+          WriteBlocks(W, Model, 3, 100, 0);
+        } catch (const EWriteError& E) {
+          std::fprintf(stderr, "raised: %s\n", E.what());
+          std::exit(0);
+        }
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(0), "raised: Cannot write file \".*big.dat\"\\. There is not enough space");
+}
+
 }  // namespace
