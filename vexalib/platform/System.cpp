@@ -1,9 +1,12 @@
 #include "vexalib/platform/System.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
 #include "vexalib/platform/Messages.h"
 
@@ -64,6 +67,11 @@ void TObject::Free() noexcept {
 // back to the system (its pages dropped with madvise), beyond the KeepEmpty newest. That
 // check runs whenever a slab empties or a new one is needed: a load that follows the
 // freeing of a tree reuses its memory, and memory no load asks for again returns.
+//
+// The pool belongs to the thread that first asks it for a block (the main thread, for the
+// object trees), and takes no lock on that thread. Another thread that asks for a block gets
+// none (its objects come from the heap); a block freed on another thread is put on a locked
+// list, which the owner empties at its next allocation or free.
 
 namespace detail {
 char* GSmallBase = nullptr;
@@ -114,7 +122,6 @@ struct TSlabList {
 };
 
 struct TSmallPool {
-  bool Tried = false;
   char* Reserved = nullptr;  // the reserved range
   std::size_t ReservedSize = 0;
   char* Committed = nullptr;  // usable up to here
@@ -124,10 +131,22 @@ struct TSmallPool {
   TSlabList Released;  // empty slabs whose pages went back
   std::size_t Slabs = 0;
   std::size_t Blocks = 0;
+  pthread_t Owner{};  // the thread the pool serves, set with Reserved
+};
+
+// Blocks freed on other threads, linked through their first word, for the owner to free.
+struct TRemoteFrees {
+  std::atomic<bool> Pending{false};
+  std::mutex Mutex;
+  void* Head = nullptr;
 };
 
 // Constant-initialized: objects made and freed by static constructors and destructors find it.
 constinit TSmallPool GPool;
+constinit TRemoteFrees GRemote;
+// Set, with the owner, by the first thread that asks (reserved or not).
+constinit std::atomic<bool> GTried{false};
+constinit std::mutex GClaim;
 
 int64_t NowNs() noexcept {
   timespec t{};
@@ -136,7 +155,6 @@ int64_t NowNs() noexcept {
 }
 
 bool Reserve() {
-  GPool.Tried = true;
   // As much address space as the system grants, from 64 GiB down: none of it is memory yet.
   for (std::size_t size = std::size_t(64) << 30; size >= (std::size_t(256) << 20); size /= 4) {
     void* p = ::mmap(nullptr, size + SlabSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -146,6 +164,7 @@ bool Reserve() {
     GPool.Reserved = reinterpret_cast<char*>(aligned);
     GPool.ReservedSize = size;
     GPool.Committed = GPool.Top = GPool.Reserved;
+    GPool.Owner = ::pthread_self();
     detail::GSmallBase = GPool.Reserved;
     detail::GSmallEnd = GPool.Reserved + size;
     return true;
@@ -173,7 +192,7 @@ TSlab* NewSlab(std::size_t Class) noexcept {
     s = GPool.Released.Head;
     GPool.Released.Remove(s);
   } else {
-    if (!GPool.Reserved && (GPool.Tried || !Reserve())) return nullptr;
+    if (!GPool.Reserved) return nullptr;
     if (GPool.Top + SlabSize > GPool.Reserved + GPool.ReservedSize) return nullptr;
     if (GPool.Top + SlabSize > GPool.Committed) {
       if (::mprotect(GPool.Committed, CommitStep, PROT_READ | PROT_WRITE) != 0) return nullptr;
@@ -199,10 +218,43 @@ bool HasRoom(const TSlab* S) noexcept {
   return S->Free || S->Bump + S->Block <= reinterpret_cast<const char*>(S) + SlabSize;
 }
 
+// Whether the calling thread owns the pool (which then has its range).
+bool OnOwner() noexcept { return GPool.Reserved && ::pthread_equal(GPool.Owner, ::pthread_self()); }
+
+// The first thread that asks becomes the owner.
+bool Claim() noexcept {
+  std::lock_guard lock(GClaim);
+  if (!GTried.load(std::memory_order_relaxed)) {
+    Reserve();
+    GTried.store(true, std::memory_order_release);
+  }
+  return OnOwner();
+}
+
+void FreeHere(void* P) noexcept;
+
+// The owner frees what other threads gave back.
+void DrainRemote() noexcept {
+  void* p;
+  {
+    std::lock_guard lock(GRemote.Mutex);
+    p = GRemote.Head;
+    GRemote.Head = nullptr;
+    GRemote.Pending.store(false, std::memory_order_relaxed);
+  }
+  while (p) {
+    void* next = *static_cast<void**>(p);
+    FreeHere(p);
+    p = next;
+  }
+}
+
 }  // namespace
 
 void* SmallAlloc(std::size_t Size) noexcept {
   if (Size > SmallBlockMax) return nullptr;
+  if (!GTried.load(std::memory_order_acquire) ? !Claim() : !OnOwner()) return nullptr;
+  if (GRemote.Pending.load(std::memory_order_relaxed)) DrainRemote();
   const std::size_t c = Size == 0 ? 0 : (Size - 1) / 16;
   TSlab* s = GPool.Room[c].Head;
   if (!s && !(s = NewSlab(c))) return nullptr;
@@ -225,6 +277,20 @@ void* SmallAlloc(std::size_t Size) noexcept {
 }
 
 void SmallFree(void* P) noexcept {
+  if (!OnOwner()) {
+    std::lock_guard lock(GRemote.Mutex);
+    *static_cast<void**>(P) = GRemote.Head;
+    GRemote.Head = P;
+    GRemote.Pending.store(true, std::memory_order_relaxed);
+    return;
+  }
+  if (GRemote.Pending.load(std::memory_order_relaxed)) DrainRemote();
+  FreeHere(P);
+}
+
+namespace {
+
+void FreeHere(void* P) noexcept {
   auto* s = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(P) & ~(SlabSize - 1));
   *static_cast<void**>(P) = s->Free;
   s->Free = P;
@@ -246,7 +312,13 @@ void SmallFree(void* P) noexcept {
   }
 }
 
-void SmallPoolTrim() noexcept { ReleaseEmpty(INT64_MAX, 0); }
+}  // namespace
+
+void SmallPoolTrim() noexcept {
+  if (!GTried.load(std::memory_order_acquire) || !OnOwner()) return;
+  if (GRemote.Pending.load(std::memory_order_relaxed)) DrainRemote();
+  ReleaseEmpty(INT64_MAX, 0);
+}
 
 TSmallPoolStats SmallPoolStats() noexcept { return {GPool.Slabs, GPool.Empty.Count, GPool.Blocks}; }
 

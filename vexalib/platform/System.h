@@ -194,7 +194,9 @@ TObject* NewOf(TObject* AOwner);
 // of one reserved address range, for classes that make many small objects (their operator
 // new and delete). Each block is freed on its own; a slab whose blocks are all free serves
 // any size class next, and its pages go back to the operating system once it stayed unused
-// for a second (beyond a few kept). Main thread only, like the object trees it serves.
+// for a second (beyond a few kept). The pool serves the thread that first asks it (the main
+// thread, which makes the object trees): other threads get no block and take the heap, and
+// a block they free goes back through a locked list that the owning thread empties next.
 constexpr std::size_t SmallBlockMax = 1024;
 // A block of at least Size bytes, 16-byte aligned; null when Size is above SmallBlockMax or
 // the pool has no room (the caller then takes the heap).

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,6 +211,28 @@ TEST(SmallPool, TrimGivesTheEmptySlabsPagesBack) {
     std::memset(p, 0x33, 512);
     SmallFree(p);
   }
+}
+
+// The pool serves the thread that first asked it (here the test's main thread): another
+// thread gets no block, and the blocks it frees come back to the owner at its next call.
+TEST(SmallPool, OtherThreadsTakeNoBlocksAndTheirFreesReachTheOwner) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 300; ++i) blocks.push_back(SmallAlloc(64));
+  ASSERT_NE(blocks.back(), nullptr);
+  const TSmallPoolStats before = SmallPoolStats();
+  void* other = reinterpret_cast<void*>(1);
+  std::thread worker([&] {
+    other = SmallAlloc(64);
+    for (void* p : blocks) SmallFree(p);
+  });
+  worker.join();
+  EXPECT_EQ(other, nullptr);
+  // Nothing changed on the owner's side yet; its next call takes the blocks back.
+  EXPECT_EQ(SmallPoolStats().Blocks, before.Blocks);
+  void* next = SmallAlloc(64);
+  EXPECT_EQ(SmallPoolStats().Blocks, before.Blocks - blocks.size() + 1);
+  EXPECT_TRUE(std::find(blocks.begin(), blocks.end(), next) != blocks.end());
+  SmallFree(next);
 }
 
 }  // namespace
