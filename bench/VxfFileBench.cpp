@@ -35,6 +35,7 @@
 // removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -598,6 +599,11 @@ int main(int argc, char** argv) {
     }
   }
   vexa_bench::TakeSmokeArgument(argc, argv);
+  // Memory freed by one iteration stays in the process for the next, on both sides (the
+  // heap is not given back to the system and taken again page by page): the repeated cases
+  // measure the load, and protobuf's figure no longer depends on what ran before it.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   SampleCount = vexa_bench::Size(NominalSamples);
   struct TPass {
     const char* Name;

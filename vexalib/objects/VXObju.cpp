@@ -25,6 +25,8 @@
 //    readers take the shared defaults (XR()). The record block lives in the same allocation
 //    as the object, right behind it, sized by the class (operator new takes the size that
 //    BeforeNew reserved); only a block that grows past it gets an allocation of its own.
+//    That allocation comes from the platform's small-object pool (System::SmallAlloc) when
+//    it fits one of its blocks, else from the heap; operator delete tells them apart.
 // 6. Modified marks. Every ancestor of an object whose modified bit is set carries the
 //    core's own state bit stModifiedBelow (set on the way up by MarkModifiedBelow, cleared
 //    only by SetModified(false) on the way down), so both walks of the modified state skip
@@ -305,14 +307,21 @@ void TVXObj::ReserveRecTail(System::TClass AClass) noexcept {
 void* TVXObj::operator new(std::size_t Size) {
   const std::size_t tail = Size <= 0xFFFF ? GTailWanted : 0;
   GTailWanted = 0;
-  void* p = ::operator new(Size + tail);
+  // Objects come from the small-object pool when they fit: a load makes many of one size.
+  void* p = System::SmallAlloc(Size + tail);
+  if (!p) p = ::operator new(Size + tail);
   GTailObj = p;
   GTailAt = Size;
   GTailSize = tail;
   return p;
 }
 
-void TVXObj::operator delete(void* P) noexcept { ::operator delete(P); }
+void TVXObj::operator delete(void* P) noexcept {
+  if (System::SmallOwns(P))
+    System::SmallFree(P);
+  else
+    ::operator delete(P);
+}
 
 TVXObj::TVXObj(TComponent* AOwner, TVXRecID AID) : TComponent(AOwner), FCreateID(AID) {
   SetFamilyMark(VXObjFamilyMark);

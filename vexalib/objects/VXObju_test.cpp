@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -113,6 +114,24 @@ TEST_F(TVXObjTest, RecordLengthComesFromTheDeclaredFields) {
   s->CountFieldsLen(false);
   EXPECT_EQ(s->GetFieldsLen(), 78 + 5);
   EXPECT_EQ(PropUtl::GetPropIndex(s, "SampleName"), 6);  // fields start after ChangeTime
+}
+
+// Objects live in the small-object pool, whatever their record block, and each freed
+// object gives its block back, however the tree is freed.
+TEST_F(TVXObjTest, ObjectsTakePoolBlocksAndGiveThemBackOneByOne) {
+  const std::size_t before = System::SmallPoolStats().Blocks;
+  std::vector<TVXObj*> made;
+  for (int i = 0; i < 300; ++i)
+    for (TVXRecID id : {NOD, SMP, CHR, VAL, RSV}) made.push_back(File->Add(id));
+  EXPECT_EQ(System::SmallPoolStats().Blocks, before + made.size());
+  for (TVXObj* o : made) EXPECT_TRUE(System::SmallOwns(o));
+  made[1]->SetRecSize(5000);  // a block of its own beside the object
+  std::memset(made[1]->Rec() + 40, 7, 5000 - 40);
+  made[1]->Add(CHR);
+  for (std::size_t i = 0; i < made.size(); i += 2) made[i]->Free();
+  EXPECT_EQ(System::SmallPoolStats().Blocks, before + made.size() / 2 + 1);
+  File->Clear();
+  EXPECT_EQ(System::SmallPoolStats().Blocks, before);
 }
 
 TEST_F(TVXObjTest, CreationErrorsLeaveNothingBehind) {

@@ -188,6 +188,39 @@ TObject* NewOf(TObject* AOwner);
   friend struct ::vexa::System::TAccess
 
 // ---------------------------------------------------------------------------------------
+// Small-object pool
+
+// Blocks of up to SmallBlockMax bytes in size classes of 16 bytes, carved from 64 KiB slabs
+// of one reserved address range, for classes that make many small objects (their operator
+// new and delete). Each block is freed on its own; a slab whose blocks are all free serves
+// any size class next, and its pages go back to the operating system once it stayed unused
+// for a second (beyond a few kept). The pool serves the thread that first asks it (the main
+// thread, which makes the object trees): other threads get no block and take the heap, and
+// a block they free goes back through a locked list that the owning thread empties next.
+constexpr std::size_t SmallBlockMax = 1024;
+// A block of at least Size bytes, 16-byte aligned; null when Size is above SmallBlockMax or
+// the pool has no room (the caller then takes the heap).
+void* SmallAlloc(std::size_t Size) noexcept;
+// Gives back a block SmallAlloc returned.
+void SmallFree(void* P) noexcept;
+namespace detail {
+extern char* GSmallBase;
+extern char* GSmallEnd;
+}  // namespace detail
+// Whether P lies in the pool's range (a block of SmallAlloc's).
+inline bool SmallOwns(const void* P) noexcept {
+  const char* p = static_cast<const char*>(P);
+  return p >= detail::GSmallBase && p < detail::GSmallEnd;
+}
+// Gives the pages of every empty slab back to the operating system now.
+void SmallPoolTrim() noexcept;
+// The pool's figures: slabs in use, empty slabs that keep their pages, blocks in use.
+struct TSmallPoolStats {
+  std::size_t Slabs = 0, EmptyKept = 0, Blocks = 0;
+};
+TSmallPoolStats SmallPoolStats() noexcept;
+
+// ---------------------------------------------------------------------------------------
 // Exceptions
 
 // The base of the system's exceptions: a message text.

@@ -1,8 +1,14 @@
 #include "vexalib/platform/System.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,6 +122,117 @@ TEST(Exceptions, CarryMessageAndClassName) {
     EXPECT_STREQ(e.what(), "went wrong");
     EXPECT_STREQ(e.ClassName(), "ESample");
   }
+}
+
+// Blocks of every size class are aligned, distinct and whole; what does not fit is refused.
+TEST(SmallPool, BlocksFitTheirSizeAndLargerOnesAreRefused) {
+  std::vector<void*> blocks;
+  for (std::size_t size : {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(248), SmallBlockMax}) {
+    for (int i = 0; i < 3; ++i) {
+      auto* p = static_cast<unsigned char*>(SmallAlloc(size));
+      ASSERT_NE(p, nullptr) << size;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u) << size;
+      EXPECT_TRUE(SmallOwns(p));
+      std::memset(p, int(size & 0xFF), size);
+      blocks.push_back(p);
+    }
+  }
+  // No block overlaps another: each kept the bytes written into it.
+  std::size_t k = 0;
+  for (std::size_t size : {std::size_t(1), std::size_t(16), std::size_t(17), std::size_t(248), SmallBlockMax})
+    for (int i = 0; i < 3; ++i, ++k) {
+      const auto* p = static_cast<const unsigned char*>(blocks[k]);
+      EXPECT_EQ(p[0], size & 0xFF);
+      EXPECT_EQ(p[size - 1], size & 0xFF);
+    }
+  for (void* p : blocks) SmallFree(p);
+  EXPECT_EQ(SmallAlloc(SmallBlockMax + 1), nullptr);
+  int onStack = 0;
+  EXPECT_FALSE(SmallOwns(&onStack));
+}
+
+// Freed one by one in any order, the blocks of many slabs are reused, and the slabs that
+// become empty leave the pool's slabs in use.
+TEST(SmallPool, FreedBlocksAreReusedAndEmptySlabsLeave) {
+  const TSmallPoolStats before = SmallPoolStats();
+  std::vector<void*> blocks;
+  for (int i = 0; i < 5000; ++i) blocks.push_back(SmallAlloc(200));  // about 16 slabs
+  EXPECT_EQ(SmallPoolStats().Blocks, before.Blocks + 5000);
+  EXPECT_GE(SmallPoolStats().Slabs, before.Slabs + 15);
+  // Every other block freed: the next allocations of the size take those places.
+  std::vector<void*> freed;
+  for (std::size_t i = 0; i < blocks.size(); i += 2) {
+    SmallFree(blocks[i]);
+    freed.push_back(blocks[i]);
+    blocks[i] = nullptr;
+  }
+  const std::size_t slabsHalf = SmallPoolStats().Slabs;
+  for (std::size_t i = 0; i < blocks.size(); i += 2) blocks[i] = SmallAlloc(200);
+  EXPECT_EQ(SmallPoolStats().Slabs, slabsHalf);
+  std::sort(freed.begin(), freed.end());
+  for (std::size_t i = 0; i < blocks.size(); i += 2)
+    EXPECT_TRUE(std::binary_search(freed.begin(), freed.end(), blocks[i]));
+  // Freed from the middle outwards, all of them: the pool is back where it was.
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::size_t at = (i % 2 == 0) ? blocks.size() / 2 + i / 2 : blocks.size() / 2 - 1 - i / 2;
+    SmallFree(blocks[at]);
+  }
+  EXPECT_EQ(SmallPoolStats().Blocks, before.Blocks);
+  EXPECT_EQ(SmallPoolStats().Slabs, before.Slabs);
+}
+
+// Memory returns: the pages of empty slabs leave the process when the pool is trimmed (and
+// on their own once unused for a while), and the slab serves again afterwards.
+TEST(SmallPool, TrimGivesTheEmptySlabsPagesBack) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 1000; ++i) {
+    blocks.push_back(SmallAlloc(512));
+    std::memset(blocks.back(), 0x5A, 512);
+  }
+  // A block past the first page of its slab (that page keeps the slab's header).
+  auto* deep = static_cast<unsigned char*>(blocks[500]);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto* pageOf = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(deep) & ~std::uintptr_t(page - 1));
+  auto resident = [&] {
+    unsigned char v = 0;
+    EXPECT_EQ(::mincore(pageOf, static_cast<std::size_t>(page), &v), 0);
+    return (v & 1) != 0;
+  };
+  ASSERT_GE(reinterpret_cast<std::uintptr_t>(deep) % (64 * 1024), std::uintptr_t(page));
+  EXPECT_TRUE(resident());
+  for (void* p : blocks) SmallFree(p);
+  SmallPoolTrim();
+  EXPECT_EQ(SmallPoolStats().EmptyKept, 0u);
+  EXPECT_FALSE(resident());
+  // The slabs are taken again, their memory fresh.
+  std::vector<void*> again;
+  for (int i = 0; i < 1000; ++i) again.push_back(SmallAlloc(512));
+  for (void* p : again) {
+    std::memset(p, 0x33, 512);
+    SmallFree(p);
+  }
+}
+
+// The pool serves the thread that first asked it (here the test's main thread): another
+// thread gets no block, and the blocks it frees come back to the owner at its next call.
+TEST(SmallPool, OtherThreadsTakeNoBlocksAndTheirFreesReachTheOwner) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 300; ++i) blocks.push_back(SmallAlloc(64));
+  ASSERT_NE(blocks.back(), nullptr);
+  const TSmallPoolStats before = SmallPoolStats();
+  void* other = reinterpret_cast<void*>(1);
+  std::thread worker([&] {
+    other = SmallAlloc(64);
+    for (void* p : blocks) SmallFree(p);
+  });
+  worker.join();
+  EXPECT_EQ(other, nullptr);
+  // Nothing changed on the owner's side yet; its next call takes the blocks back.
+  EXPECT_EQ(SmallPoolStats().Blocks, before.Blocks);
+  void* next = SmallAlloc(64);
+  EXPECT_EQ(SmallPoolStats().Blocks, before.Blocks - blocks.size() + 1);
+  EXPECT_TRUE(std::find(blocks.begin(), blocks.end(), next) != blocks.end());
+  SmallFree(next);
 }
 
 }  // namespace
