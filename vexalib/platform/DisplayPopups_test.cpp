@@ -545,6 +545,13 @@ TEST_F(PopupsOnX, AComboBoxDropsItsListAndAClickChooses) {
   // The keyboard is the form's again.
   Xdotool("key Down");
   ASSERT_TRUE(PumpUntil([&] { return f.Combo->ItemIndex() == 6; }));
+  // A combo box freed while its list is down takes the list with it.
+  Xdotool("key F4");
+  ASSERT_TRUE(PumpUntil([] { return Display::OpenDropDown() != nullptr; }));
+  f.Combo->Free();
+  EXPECT_EQ(Display::OpenDropDown(), nullptr);
+  Settle();
+  EXPECT_TRUE(PopupsShown().empty());
 }
 
 TEST_F(PopupsOnX, AHintShowsUnderTheRestingPointerAndGoesOnLeave) {
@@ -591,7 +598,14 @@ TEST_F(PopupsOnX, AHintShowsUnderTheRestingPointerAndGoesOnLeave) {
   ASSERT_TRUE(PumpUntil([] { return Display::ShownHint() == nullptr; }));
   for (int i = 0; i < 5; ++i) Messages::Application()->HandleMessage(30);
   EXPECT_EQ(Display::ShownHint(), nullptr);
+  // A form freed under its hint takes the hint away.
+  MoveTo(On(other, 30, 10));
+  MoveTo(at);
+  ASSERT_TRUE(PumpUntil([] { return Display::ShownHint() != nullptr; }));
   form->Free();
+  EXPECT_EQ(Display::ShownHint(), nullptr);
+  Settle();
+  EXPECT_TRUE(PopupsShown().empty());
   Forms::SetHintPause(500);
 }
 
