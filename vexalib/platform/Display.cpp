@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "vexalib/platform/Forms.h"
-#include "vexalib/platform/Menus.h"
 #include "vexalib/platform/Messages.h"
 #include "vexalib/platform/StdCtrls.h"
 
@@ -162,128 +161,6 @@ int TDisplayProvider::MessageBox(const Interaction::TMessageBoxRequest& Request)
   int answer = form->ShowModal();
   if (std::find(results.begin(), results.end(), answer) == results.end()) answer = escape;
   return answer;
-}
-
-namespace {
-
-// The rows of a popup menu: a click on an enabled item chooses it and ends the run.
-class TMenuRows : public Controls::TCustomControl {
-  VX_CLASS(TMenuRows, Controls::TCustomControl);
-
- public:
-  static constexpr int RowHeight = 20;
-  std::vector<Menus::TMenuItem*> Entries;
-  Menus::TMenuItem* Chosen = nullptr;
-
- protected:
-  explicit TMenuRows(Classes::TComponent* AOwner) : TCustomControl(AOwner) {}
-
-  void Paint(Graphics::TCanvas& C) override {
-    C.Brush()->SetColor(Graphics::clMenu);
-    C.FillRect(Graphics::Rect(0, 0, Width(), Height()));
-    for (std::size_t i = 0; i < Entries.size(); ++i) {
-      Menus::TMenuItem* item = Entries[i];
-      const int top = int(i) * RowHeight;
-      if (item->IsLine()) {
-        C.Pen()->SetColor(Graphics::clBtnShadow);
-        C.MoveTo(4, top + RowHeight / 2);
-        C.LineTo(Width() - 4, top + RowHeight / 2);
-        continue;
-      }
-      const bool hot = int(i) == FHot && item->Enabled();
-      C.Brush()->SetColor(hot ? Graphics::clHighlight : Graphics::clMenu);
-      C.FillRect(Graphics::Rect(0, top, Width(), top + RowHeight));
-      C.Font()->SetColor(!item->Enabled() ? Graphics::clGrayText
-                                          : (hot ? Graphics::clHighlightText : Graphics::clMenuText));
-      C.Brush()->SetStyle(Graphics::bsClear);
-      Graphics::TRect r = Graphics::Rect(16, top, Width() - 8, top + RowHeight);
-      C.DrawText(item->Caption(), r, Graphics::DT_LEFT | Graphics::DT_VCENTER | Graphics::DT_SINGLELINE);
-      C.Brush()->SetStyle(Graphics::bsSolid);
-    }
-  }
-
-  void MouseMove(Controls::TShiftState Shift, int32_t X, int32_t Y) override {
-    int hot = X >= 0 && X < Width() && Y >= 0 ? Y / RowHeight : -1;
-    if (hot != FHot) {
-      FHot = hot;
-      Invalidate();
-    }
-    inherited::MouseMove(Shift, X, Y);
-  }
-
-  void MouseUp(Controls::TMouseButton Button, Controls::TShiftState Shift, int32_t X, int32_t Y) override {
-    inherited::MouseUp(Button, Shift, X, Y);
-    Forms::TForm* form = Forms::GetParentForm(this);
-    if (!form) return;
-    if (X < 0 || X >= Width() || Y < 0 || Y >= Height()) {
-      form->SetModalResult(Interaction::mrCancel);
-      return;
-    }
-    std::size_t row = std::size_t(Y / RowHeight);
-    if (row >= Entries.size() || Entries[row]->IsLine() || !Entries[row]->Enabled()) return;
-    Chosen = Entries[row];
-    form->SetModalResult(Interaction::mrOk);
-  }
-
- private:
-  int FHot = -1;
-};
-
-// Closes a popup on Escape and on a press outside it, and grabs the pointer once the
-// popup is on the screen.
-struct TPopupGuard {
-  Forms::TForm* Form = nullptr;
-  void Activated(System::TObject*) {
-    if (TDisplay* d = Active()) d->SetCapture(Form, true);
-  }
-  void Key(System::TObject*, uint16_t& Key, Controls::TShiftState) {
-    if (Key == Controls::VK_ESCAPE) Form->SetModalResult(Interaction::mrCancel);
-  }
-  void Press(System::TObject*, Controls::TMouseButton, Controls::TShiftState, int32_t X, int32_t Y) {
-    if (!Form->ClientRect().Contains(Graphics::Point(X, Y))) Form->SetModalResult(Interaction::mrCancel);
-  }
-};
-
-}  // namespace
-
-System::TObject* TDisplayProvider::ChooseMenuItem(System::TObject& Menu, int X, int Y) {
-  auto* menu = dynamic_cast<Menus::TMenu*>(&Menu);
-  TDisplay* d = Active();
-  if (!menu || !d) return TDefaultProvider::ChooseMenuItem(Menu, X, Y);
-  System::TOwned<Forms::TForm> form(Forms::TForm::Create(nullptr));
-  form->SetBorderStyle(Forms::bsNone);
-  form->SetFormStyle(Forms::fsStayOnTop);
-  form->SetKeyPreview(true);
-  auto* rows = TMenuRows::Create(form.get());
-  int width = 80;
-  for (int i = 0; i < menu->Items()->Count(); ++i) {
-    Menus::TMenuItem* item = menu->Items()->Items(i);
-    if (!item->Visible()) continue;
-    rows->Entries.push_back(item);
-    if (!item->IsLine()) width = std::max(width, form->Canvas()->TextWidth(item->Caption()) + 40);
-  }
-  if (rows->Entries.empty()) return nullptr;
-  const int height = int(rows->Entries.size()) * TMenuRows::RowHeight;
-  // On the screen, below and right of the point where there is room.
-  const TScreenMetrics m = d->Metrics();
-  int left = X + width <= m.Width ? X : std::max(0, X - width);
-  int top = Y + height <= m.Height ? Y : std::max(0, Y - height);
-  form->SetBounds(left, top, width, height);
-  rows->SetParent(form.get());
-  rows->SetBounds(0, 0, width, height);
-  TPopupGuard guard{form.get()};
-  form->OnActivate = System::MakeEvent<&TPopupGuard::Activated>(&guard);
-  form->OnKeyDown = System::MakeEvent<&TPopupGuard::Key>(&guard);
-  form->OnMouseDown = System::MakeEvent<&TPopupGuard::Press>(&guard);
-  Menus::TMenuItem* chosen = nullptr;
-  try {
-    if (form->ShowModal() == Interaction::mrOk) chosen = rows->Chosen;
-  } catch (...) {
-    d->SetCapture(form.get(), false);
-    throw;
-  }
-  d->SetCapture(form.get(), false);
-  return chosen;
 }
 
 }  // namespace vexa::Display

@@ -38,6 +38,9 @@ VX_EXCEPTION(EDisplayError, System::Exception);
 constexpr int DoubleClickTime = 500;
 constexpr int DoubleClickDistance = 4;
 
+// Sent to a form when the pointer leaves its window.
+constexpr uint32_t CM_MOUSELEAVE = Controls::CM_BASE + 20;
+
 struct TScreenMetrics {
   int32_t Width = 1280;
   int32_t Height = 1024;
@@ -105,13 +108,15 @@ class TDisplay {
 // hidden or the application terminates. A message box is a modal form of its own: the
 // text, and the buttons of its set left to right, the default one focused, Escape (and
 // the close box) answering Cancel, or the only button, or No. The other questions are
-// answered as the default provider does. A popup menu is a popup form at the point,
-// one row per visible item of its first level, holding the pointer: a click on an enabled
-// item chooses it, a click outside or Escape closes it. It is current while a display is
-// active, unless a provider was set.
+// answered as the default provider does. A popup menu is a popup form at the point, one
+// row per visible item, with its submenus opening beside it, holding the pointer and the
+// keyboard until an enabled item is chosen or a press outside or Escape closes it
+// (internal/DisplayPopups.h). It is current while a display is active, unless a provider
+// was set.
 //
 // Popup forms (bsNone and fsStayOnTop: menus, drop-downs, hints) are override-redirect
-// windows, which no window manager frames or moves.
+// windows, which no window manager frames or moves; they never take the keyboard focus,
+// but a popup that holds the capture (SetCapture) holds the keyboard with the pointer.
 class TDisplayProvider : public Interaction::TDefaultProvider {
  public:
   int RunModal(System::TObject& Form) override;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "vexalib/platform/Display.h"
+#include "vexalib/platform/internal/DisplayPopups.h"
 #include "vexalib/platform/FileSys.h"
 #include "vexalib/platform/Filer.h"
 #include "vexalib/platform/Menus.h"
@@ -67,6 +68,7 @@ TForm::TForm(Classes::TComponent* AOwner) : TWinControl(AOwner), FCanvas(std::ma
 TForm::~TForm() {
   // Freed without Free: leave the screen without calling anything virtual.
   if (Display::TDisplay* d = Display::Active()) d->DestroyForm(this);
+  Display::WatchHints(this, false);
   Screen()->RemoveForm(this);
   if (GMainForm == this) GMainForm = nullptr;
 }
@@ -266,12 +268,16 @@ void TForm::SetVisible(bool Value) {
     AdjustSize();
     DoShow();
     inherited::SetVisible(true);
-    if (Display::TDisplay* d = Display::Active()) d->ShowForm(this);
+    if (Display::TDisplay* d = Display::Active()) {
+      d->ShowForm(this);
+      Display::WatchHints(this, true);
+    }
     Screen()->SetActiveForm(this);
   } else {
     DoHide();
     inherited::SetVisible(false);
     if (Display::TDisplay* d = Display::Active()) d->HideForm(this);
+    Display::WatchHints(this, false);
     Screen()->FormHidden(this);
   }
 }
@@ -651,6 +657,23 @@ void SetApplicationTitle(const std::string& ATitle) {
 }
 
 std::string ApplicationExeName() { return FileSys::GetModuleFileName(); }
+
+namespace {
+int32_t GHintPause = 500;
+int32_t GHintHidePause = 2500;
+}  // namespace
+
+int32_t HintPause() { return GHintPause; }
+void SetHintPause(int32_t Value) { GHintPause = std::max(0, Value); }
+int32_t HintHidePause() { return GHintHidePause; }
+void SetHintHidePause(int32_t Value) { GHintHidePause = std::max(0, Value); }
+
+std::string GetShortHint(const std::string& Hint) { return Hint.substr(0, Hint.find('|')); }
+
+std::string GetLongHint(const std::string& Hint) {
+  const std::size_t bar = Hint.find('|');
+  return bar == std::string::npos ? Hint : Hint.substr(bar + 1);
+}
 
 
 // ---------------------------------------------------------------------------------------

@@ -305,6 +305,17 @@ void SetMainForm(TForm* AForm);
 std::string ApplicationTitle();
 void SetApplicationTitle(const std::string& ATitle);
 std::string ApplicationExeName();
+// Hints on a display: the pointer rests HintPause milliseconds on a control with ShowHint
+// and a Hint before the hint shows below it, and the hint goes after HintHidePause
+// (500 and 2500 at first; a negative value counts as 0).
+int32_t HintPause();
+void SetHintPause(int32_t Value);
+int32_t HintHidePause();
+void SetHintHidePause(int32_t Value);
+// A hint "Short|Long" in its two parts: the short one is shown under the pointer, the long
+// one is for a status line; a hint without "|" is both.
+std::string GetShortHint(const std::string& Hint);
+std::string GetLongHint(const std::string& Hint);
 // Registers the platform's component classes with the class registry and tells the
 // component stream how controls, menu items and actions nest and how a picture keeps its
 // image. Runs once; every form calls it when it is made.

@@ -747,8 +747,14 @@ class TCustomComboBox : public Controls::TWinControl {
   void SetDropDownCount(int32_t Value) { FDropDownCount = Value < 1 ? 1 : Value; }
   int32_t MaxLength() const noexcept { return FMaxLength; }
   void SetMaxLength(int32_t Value) { FMaxLength = Value < 0 ? 0 : Value; }
+  // Dropping down runs OnDropDown (which may fill the items), then shows the list on a
+  // display; closing up hides it, then runs OnCloseUp.
   bool DroppedDown() const noexcept { return FDroppedDown; }
   void SetDroppedDown(bool Value);
+  // The user chose Index from the dropped-down list: it is selected as the arrow keys
+  // select it (OnClick, then OnSelect or else OnChange; nothing for the current item), and
+  // the list closes up.
+  void ChooseFromList(int32_t Index);
   // The selection of the edit part.
   int32_t SelStart() const noexcept { return FAnchor < FCaret ? FAnchor : FCaret; }
   void SetSelStart(int32_t Value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vexalib/platform/SysUtils.h"
+#include "vexalib/platform/internal/DisplayPopups.h"
 #include "vexalib/platform/internal/StdCtrlsParts.h"
 
 using namespace vexa::System;
@@ -549,10 +550,17 @@ void TCustomComboBox::SetDroppedDown(bool Value) {
   if (Value) {
     OnDropDown(this);
     SendCommand(this, CBN_DROPDOWN);
+    if (FDroppedDown) Display::ShowDropDown(this);
   } else {
+    Display::CloseDropDown(this);
     OnCloseUp(this);
     SendCommand(this, CBN_CLOSEUP);
   }
+}
+
+void TCustomComboBox::ChooseFromList(int32_t Index) {
+  UserSelect(Index);
+  SetDroppedDown(false);
 }
 
 void TCustomComboBox::SetSelStart(int32_t Value) {

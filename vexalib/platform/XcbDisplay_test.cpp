@@ -865,12 +865,14 @@ TEST_F(XcbDisplayTest, APopupMenuIsAnOverrideRedirectWindowThatTakesAClick) {
   // A click on the third row chooses Print.
   {
     TOnce step([&] {
-      Forms::TForm* popup = Forms::Screen()->ActiveForm();
+      // The popup is shown without becoming the active form: the last form made.
+      Forms::TForm* popup = Forms::Screen()->Forms(Forms::Screen()->FormCount() - 1);
       auto attrs = xcb_get_window_attributes_reply(
           FConn, xcb_get_window_attributes(FConn, FDisplay->WindowOf(popup)), nullptr);
       overrideRedirect = attrs && attrs->override_redirect;
       free(attrs);
-      Xdotool("mousemove --sync 310 250 mousemove --sync 320 " + std::to_string(200 + 2 * 20 + 10) + " click 1");
+      // Rows of 20 pixels inside a 2-pixel edge, the separator 8 pixels high.
+      Xdotool("mousemove --sync 310 250 mousemove --sync 320 " + std::to_string(200 + 2 + 20 + 8 + 10) + " click 1");
     });
     menu->Popup(300, 200);
   }

@@ -197,8 +197,9 @@ class TXcbDisplay final : public TDisplay {
     if (!w.Mapped) {
       xcb_map_window(FConn, w.Id);
       w.Mapped = true;
-      // Without a window manager nobody gives the focus: a shown form takes it.
-      xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, w.Id, XCB_CURRENT_TIME);
+      // Without a window manager nobody gives the focus: a shown form takes it (a popup
+      // never does: it holds the keyboard through its capture).
+      if (!w.Popup) xcb_set_input_focus(FConn, XCB_INPUT_FOCUS_PARENT, w.Id, XCB_CURRENT_TIME);
     }
     w.Damage = Graphics::Rect(0, 0, AForm->Width(), AForm->Height());
     xcb_flush(FConn);
@@ -263,14 +264,23 @@ class TXcbDisplay final : public TDisplay {
   void SetCapture(TWinControl* AForm, bool Grab) override {
     // A press grabs the pointer for its window until the release (the server's implicit
     // grab); this takes it explicitly, for drags that begin without a press.
+    // A popup's capture holds the keyboard too.
+    auto it = FWindows.find(AForm);
+    const bool popup = it != FWindows.end() && it->second->Popup;
     if (!Grab) {
       xcb_ungrab_pointer(FConn, XCB_CURRENT_TIME);
-    } else if (auto it = FWindows.find(AForm); it != FWindows.end()) {
+      if (popup) xcb_ungrab_keyboard(FConn, XCB_CURRENT_TIME);
+    } else if (it != FWindows.end()) {
       auto cookie = xcb_grab_pointer(FConn, 0, it->second->Id,
                                      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                          XCB_EVENT_MASK_POINTER_MOTION,
                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
       free(xcb_grab_pointer_reply(FConn, cookie, nullptr));
+      if (popup)
+        free(xcb_grab_keyboard_reply(FConn,
+                                     xcb_grab_keyboard(FConn, 0, it->second->Id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC),
+                                     nullptr));
     }
     xcb_flush(FConn);
   }
@@ -585,7 +595,7 @@ class TXcbDisplay final : public TDisplay {
         XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, popup,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE};
+            XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE};
     xcb_create_window(FConn, FDepth, w->Id, FScreen->root, static_cast<int16_t>(x), static_cast<int16_t>(y),
                       static_cast<uint16_t>(cw), static_cast<uint16_t>(ch), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       FVisual->visual_id, mask, values);
@@ -982,6 +992,14 @@ class TXcbDisplay final : public TDisplay {
         TMouseButton button;
         if (!TakesInput(w) || !ButtonOf(ev->detail, button)) return;
         SimulateMouseUp(w->Form, ev->event_x, ev->event_y, ShiftOf(ev->state) * TShiftState{ssShift, ssCtrl, ssAlt});
+        return;
+      }
+      case XCB_LEAVE_NOTIFY: {
+        // The pointer left the window (not for a grab, nor into a window inside it).
+        auto* ev = reinterpret_cast<xcb_leave_notify_event_t*>(E);
+        TWindow* w = Find(ev->event);
+        if (w && ev->mode == XCB_NOTIFY_MODE_NORMAL && ev->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+          w->Form->Perform(CM_MOUSELEAVE);
         return;
       }
       case XCB_MOTION_NOTIFY: {
