@@ -18,6 +18,7 @@
 #include "vexalib/platform/Printers.h"
 #include "vexalib/platform/SysUtils.h"
 #include "vexalib/platform/TestTemp.h"
+#include "tests/support/DisplaySteps.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -411,39 +412,7 @@ TEST_F(DialogFormsTest, PageRangeOutsideTheDocumentIsRefused) {
 
 using vexa_test::OnPath;
 
-// Steps run from the application's loop in turn, each once its condition holds (checked
-// every 50 ms): input for one modal form after another. When they are not all done after
-// 30 s, the active form is cancelled, so that a lost key fails the test instead of
-// leaving the modal run waiting.
-class TSteps {
- public:
-  struct TStep {
-    std::function<bool()> When;
-    std::function<void()> Do;
-  };
-  explicit TSteps(std::vector<TStep> ASteps) : FSteps(std::move(ASteps)), FTimer(ExtCtrls::TTimer::Create(nullptr)) {
-    FTimer->SetInterval(50);
-    FTimer->SetOnTimer(System::MakeEvent<&TSteps::Fire>(this));
-    FTimer->SetEnabled(true);
-  }
-  ~TSteps() { FTimer->Free(); }
-  TSteps(const TSteps&) = delete;
-  TSteps& operator=(const TSteps&) = delete;
-  // How many steps have run.
-  std::size_t Done() const noexcept { return FNext; }
-  void Fire(System::TObject*) {
-    if (FNext < FSteps.size() && FSteps[FNext].When()) FSteps[FNext++].Do();
-    if (FNext == FSteps.size()) FTimer->SetEnabled(false);
-    if (FNext < FSteps.size() && std::chrono::steady_clock::now() - FStart > std::chrono::seconds(30))
-      if (Forms::TForm* f = Forms::Screen()->ActiveForm()) f->SetModalResult(mrCancel);
-  }
-
- private:
-  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-  std::vector<TStep> FSteps;
-  std::size_t FNext = 0;
-  ExtCtrls::TTimer* FTimer;
-};
+using vexa_test::TSteps;
 
 // Whether the active form is of class Name (and has the caption, when one is given).
 bool ActiveIs(const std::string& Name, const std::string& Caption = "") {

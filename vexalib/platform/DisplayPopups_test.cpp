@@ -18,6 +18,7 @@
 #include "vexalib/platform/Menus.h"
 #include "vexalib/platform/StdCtrls.h"
 #include "tests/support/DisplayLoop.h"
+#include "tests/support/DisplaySteps.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -427,32 +428,7 @@ class PopupsOnX : public ::testing::Test {
   xcb_connection_t* FConn = nullptr;
 };
 
-// Steps run from the application's loop, each once the one before it ran and its
-// condition holds (checked every 50 ms).
-class TSteps {
- public:
-  struct TStep {
-    std::function<bool()> When;
-    std::function<void()> Do;
-  };
-  explicit TSteps(std::vector<TStep> ASteps) : FSteps(std::move(ASteps)), FTimer(ExtCtrls::TTimer::Create(nullptr)) {
-    FTimer->SetInterval(50);
-    FTimer->SetOnTimer(System::MakeEvent<&TSteps::Tick>(this));
-    FTimer->SetEnabled(true);
-  }
-  ~TSteps() { FTimer->Free(); }
-  bool AllRan() const { return FNext == FSteps.size(); }
-
- private:
-  void Tick(System::TObject*) {
-    if (AllRan() || !FSteps[FNext].When()) return;
-    FSteps[FNext++].Do();
-    if (AllRan()) FTimer->SetEnabled(false);  // the loop may settle
-  }
-  std::vector<TStep> FSteps;
-  std::size_t FNext = 0;
-  ExtCtrls::TTimer* FTimer;
-};
+using vexa_test::TSteps;
 
 // The menu level whose window is shown last, or null.
 TMenuLevel* ShownLevel(int Depth) {
