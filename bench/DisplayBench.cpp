@@ -8,7 +8,9 @@
 // FullPaintNew: the same after every edit's text changed, so their texts are laid out
 // anew; no target.
 // FullRepaint: the form invalidated, painted and all of it (1000 x 740 pixels) copied to
-// its window; no target (the copy's time is the transport's to the server).
+// its window (through shared memory where the server offers it, as Xvfb does; set
+// VEXA_DISPLAY_NO_SHM=1 to measure the copy through the connection). Target: median at
+// most 5 ms.
 // EditRepaint: after one edit of that form changes, what is painted and copied is the
 // edit's rectangle only (checked), and its time.
 //
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
       {"KeyToScreen", keyMs, 16.0, "key press sent to the X server -> the edit's new text on the screen"},
       {"FullPaint", paintMs, 5.0, "the form of 200 controls painted into a buffer of its size"},
       {"FullPaintNew", newMs, 0, "the same after every edit's text changed"},
-      {"FullRepaint", fullMs, 0, "the form invalidated, painted and copied to its window"},
+      {"FullRepaint", fullMs, 5.0, "the form invalidated, painted and copied to its window"},
       {"EditRepaint", editMs, 0, "one edit changed: its rectangle painted and copied"},
   };
   std::printf("%-13s %10s %10s %10s  %s\n", "case", "median ms", "p90 ms", "target ms", "measures (wall time)");

@@ -53,6 +53,7 @@ struct TPaintStats {
   int64_t Copies = 0;        // copies of damaged regions to windows
   int64_t PixelsCopied = 0;  // their area
   TRect LastCopy{};          // the last one, in the form's coordinates
+  int64_t SharedCopies = 0;  // those the server read from shared memory (MIT-SHM)
 };
 
 class TDisplay {

@@ -212,6 +212,28 @@ TEST_F(XcbDisplayTest, AShownFormHasThePixelsOfItsHeadlessRendering) {
   EXPECT_EQ(after.LastCopy.Width(), 150);
   EXPECT_EQ(after.LastCopy.Height(), 22);
   EXPECT_EQ(DifferingPixels(s.Form), 0);
+  // The local server takes the copies from shared memory.
+  EXPECT_EQ(after.SharedCopies, after.Copies);
+}
+
+// Without shared memory (a remote server; here switched off) the copies go through the
+// connection, with the same pixels.
+TEST_F(XcbDisplayTest, CopiesWithoutSharedMemoryGiveTheSamePixels) {
+  ::setenv("VEXA_DISPLAY_NO_SHM", "1", 1);
+  Display::SetActive(Display::OpenX11(FName));
+  ::unsetenv("VEXA_DISPLAY_NO_SHM");
+  FDisplay = Display::Active();
+  TSampleForm s;
+  s.Edit->SetText("hello");
+  s.Form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return FDisplay->PaintStats().Copies > 0; }));
+  Settle();
+  EXPECT_EQ(DifferingPixels(s.Form), 0);
+  s.Edit->SetText("changed text");
+  Settle();
+  EXPECT_EQ(DifferingPixels(s.Form), 0);
+  EXPECT_GT(FDisplay->PaintStats().Copies, 1);
+  EXPECT_EQ(FDisplay->PaintStats().SharedCopies, 0);
 }
 
 TEST_F(XcbDisplayTest, TheWindowCarriesTheCaptionAndTheFormsGeometry) {

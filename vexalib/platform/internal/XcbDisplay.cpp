@@ -4,14 +4,18 @@
 #include <cairo-xcb.h>
 #include <cairo.h>
 #include <xcb/xcb.h>
+#include <xcb/shm.h>
 #include <xcb/xcb_cursor.h>
 #include <xcb/xfixes.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +127,126 @@ struct TWindow {
   bool Popup = false;  // override-redirect: never takes the focus
 };
 
+// Copies damaged regions to windows through one shared memory segment (MIT-SHM): the
+// server reads the pixels from the segment instead of from the connection, which saves
+// pushing every byte through the socket twice. Only where the server is on this machine
+// and offers it, and its 24-bit pixels are 32-bit words in the canvas's own layout (red,
+// green, blue from high to low, little-endian); elsewhere cairo's xcb surface copies. The
+// segment is written again only once the server has answered a request sent after the
+// last copy from it, so it never changes under a copy being read.
+class TShmCopier {
+ public:
+  // Whether the copies can go through a segment on this connection and screen.
+  bool Setup(xcb_connection_t* AConn, const xcb_screen_t* Screen, uint8_t Depth, const xcb_visualtype_t* Visual) {
+    FConn = AConn;
+    if (const char* off = std::getenv("VEXA_DISPLAY_NO_SHM"); off && *off) return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConn, &xcb_shm_id);
+    if (!ext || !ext->present) return false;
+    auto* version = xcb_shm_query_version_reply(FConn, xcb_shm_query_version(FConn), nullptr);
+    if (!version) return false;
+    free(version);
+    const xcb_setup_t* setup = xcb_get_setup(FConn);
+    bool words = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+      if (f.data->depth == Depth) words = f.data->bits_per_pixel == 32;
+    if (!words || Depth != 24 || Depth != Screen->root_depth || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+        std::endian::native != std::endian::little || Visual->red_mask != 0xFF0000 || Visual->green_mask != 0xFF00 ||
+        Visual->blue_mask != 0xFF)
+      return false;
+    FGc = xcb_generate_id(FConn);
+    const uint32_t noExposures = 0;
+    xcb_create_gc(FConn, FGc, Screen->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    FDepth = Depth;
+    FOn = true;
+    return true;
+  }
+
+  bool On() const noexcept { return FOn; }
+
+  // Copies Src of the 32-bit image Data (Stride bytes a row) to (DstX, DstY) of Window;
+  // false when the segment cannot be had (the caller copies another way; the copier is off).
+  bool Copy(xcb_window_t Window, const uint8_t* Data, int Stride, const TRect& Src, int DstX, int DstY) {
+    const int w = Src.Width(), h = Src.Height();
+    if (w <= 0 || h <= 0) return true;
+    if (!Grow(std::size_t(w) * std::size_t(h) * 4)) {
+      Release();
+      return false;
+    }
+    WaitIdle();
+    for (int y = 0; y < h; ++y)
+      std::memcpy(FAddr + std::size_t(y) * std::size_t(w) * 4,
+                  Data + std::size_t(Src.Top + y) * std::size_t(Stride) + std::size_t(Src.Left) * 4, std::size_t(w) * 4);
+    xcb_shm_put_image(FConn, Window, FGc, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0, 0,
+                      static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<int16_t>(DstX),
+                      static_cast<int16_t>(DstY), FDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, FSeg, 0);
+    FFence = xcb_get_input_focus(FConn);
+    FFenced = true;
+    return true;
+  }
+
+  void Release() noexcept {
+    if (FConn && FFenced) xcb_discard_reply(FConn, FFence.sequence);
+    FFenced = false;
+    Detach();
+    if (FConn && FGc) xcb_free_gc(FConn, FGc);
+    FGc = 0;
+    FOn = false;
+  }
+
+ private:
+  // Waits until the server has read the last copy's pixels.
+  void WaitIdle() noexcept {
+    if (!FFenced) return;
+    free(xcb_get_input_focus_reply(FConn, FFence, nullptr));
+    FFenced = false;
+  }
+
+  void Detach() noexcept {
+    if (!FAddr) return;
+    WaitIdle();
+    xcb_shm_detach(FConn, FSeg);
+    ::shmdt(FAddr);
+    FAddr = nullptr;
+    FSize = 0;
+  }
+
+  // A segment of at least Bytes, attached by the server (read-only for it).
+  bool Grow(std::size_t Bytes) {
+    if (Bytes <= FSize) return true;
+    Detach();
+    const std::size_t size = std::max<std::size_t>(Bytes, std::size_t(1) << 20);
+    const int id = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* addr = ::shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+      ::shmctl(id, IPC_RMID, nullptr);
+      return false;
+    }
+    FSeg = xcb_generate_id(FConn);
+    xcb_generic_error_t* err = xcb_request_check(FConn, xcb_shm_attach_checked(FConn, FSeg, static_cast<uint32_t>(id), 1));
+    // Attached or refused: the segment goes once the last user detaches, a crash included.
+    ::shmctl(id, IPC_RMID, nullptr);
+    if (err) {
+      free(err);
+      ::shmdt(addr);
+      return false;
+    }
+    FAddr = static_cast<uint8_t*>(addr);
+    FSize = size;
+    return true;
+  }
+
+  xcb_connection_t* FConn = nullptr;
+  xcb_gcontext_t FGc = 0;
+  xcb_shm_seg_t FSeg = 0;
+  uint8_t* FAddr = nullptr;
+  std::size_t FSize = 0;
+  uint8_t FDepth = 24;
+  bool FOn = false;
+  xcb_get_input_focus_cookie_t FFence{};
+  bool FFenced = false;
+};
+
 class TXcbDisplay final : public TDisplay {
  public:
   explicit TXcbDisplay(const std::string& Name) {
@@ -160,6 +284,7 @@ class TXcbDisplay final : public TDisplay {
     SetupKeyboard();
     if (xcb_cursor_context_new(FConn, FScreen, &FCursors) < 0) FCursors = nullptr;
     SetupFixes();
+    FShm.Setup(FConn, FScreen, FDepth, FVisual);
     ReadMetrics();
     Messages::TEventSource source;
     source.Fd = xcb_get_file_descriptor(FConn);
@@ -185,6 +310,7 @@ class TXcbDisplay final : public TDisplay {
     if (FKeyState) xkb_state_unref(FKeyState);
     if (FKeymap) xkb_keymap_unref(FKeymap);
     if (FXkb) xkb_context_unref(FXkb);
+    FShm.Release();
     xcb_disconnect(FConn);
   }
 
@@ -715,6 +841,14 @@ class TXcbDisplay final : public TDisplay {
 
   void Copy(TWindow& W, const TRect& Damage) {
     const TPoint co = W.Form->ClientOrigin();
+    cairo_surface_t* back = W.Back->Surface();
+    if (FShm.On() && FShm.Copy(W.Id, cairo_image_surface_get_data(back), cairo_image_surface_get_stride(back), Damage,
+                               Damage.Left - co.X, Damage.Top - co.Y)) {
+      xcb_flush(FConn);
+      CountCopy(Damage);
+      ++FStats.SharedCopies;
+      return;
+    }
     cairo_t* cr = cairo_create(W.Surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, W.Back->Surface(), -co.X, -co.Y);
@@ -722,6 +856,10 @@ class TXcbDisplay final : public TDisplay {
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(W.Surface);
+    CountCopy(Damage);
+  }
+
+  void CountCopy(const TRect& Damage) {
     ++FStats.Copies;
     FStats.PixelsCopied += int64_t(Damage.Width()) * Damage.Height();
     FStats.LastCopy = Damage;
@@ -1032,6 +1170,7 @@ class TXcbDisplay final : public TDisplay {
   int FFd = -1;
   bool FLost = false;
   bool FFixes = false;
+  TShmCopier FShm;
   xcb_window_t FSelWin = 0;
   std::deque<xcb_generic_event_t*> FDeferred;
   xcb_atom_t FAtomClipboard = 0, FAtomTargets = 0, FAtomTextTarget = 0, FAtomSelection = 0, FAtomIncr = 0;
