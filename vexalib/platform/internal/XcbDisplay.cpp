@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <bit>
@@ -140,6 +141,12 @@ class TShmCopier {
   bool Setup(xcb_connection_t* AConn, const xcb_screen_t* Screen, uint8_t Depth, const xcb_visualtype_t* Visual) {
     FConn = AConn;
     if (const char* off = std::getenv("VEXA_DISPLAY_NO_SHM"); off && *off) return false;
+    // Only over a local socket: a segment's number means nothing to a server elsewhere.
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(xcb_get_file_descriptor(FConn), reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        addr.ss_family != AF_UNIX)
+      return false;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(FConn, &xcb_shm_id);
     if (!ext || !ext->present) return false;
     auto* version = xcb_shm_query_version_reply(FConn, xcb_shm_query_version(FConn), nullptr);
